@@ -1,0 +1,124 @@
+#include "refill.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "fatal.h"
+#include "memory.h"
+#include "scan_state.h"
+
+namespace br2nl {
+namespace {
+
+// A failed write is as unrecoverable as a failed read. Checking the output
+// stream's error indicator once per refill costs nothing per byte and
+// stops even an endless input soon after the first write fails.
+void check_output() {
+    if (yyout && std::ferror(yyout)) yy_fatal_error("output in scanner failed");
+}
+
+// Gives the current buffer room for at least one more byte behind its
+// `kept` bytes, growing an owned store, and returns how many bytes fit.
+int make_room(int kept) {
+    YY_BUFFER_STATE b = yy_current_buffer;
+    // -1 keeps a store from ever being filled to its capacity.
+    int room = static_cast<int>(b->yy_buf_size - static_cast<yy_size_t>(kept) - 1);
+    while (room <= 0) {
+        if (!b->yy_is_our_buffer) yy_fatal_error("fatal error - scanner input buffer overflow");
+
+        const auto scan_offset = yy_c_buf_p - b->yy_ch_buf;
+        // Double while that stays within the int range of yy_n_chars;
+        // beyond 2^30 grow by an eighth instead.
+        if (static_cast<int>(b->yy_buf_size * 2) > 0)
+            b->yy_buf_size *= 2;
+        else
+            b->yy_buf_size += b->yy_buf_size / 8;
+        auto grown = static_cast<char*>(yy_mem_realloc(b->yy_ch_buf, b->yy_buf_size + 2));
+        if (!grown) yy_fatal_error("fatal error - scanner input buffer overflow");
+        b->yy_ch_buf = grown;
+        yy_c_buf_p = grown + scan_offset;
+
+        room = static_cast<int>(b->yy_buf_size - static_cast<yy_size_t>(kept) - 1);
+    }
+    return room;
+}
+
+// Reads one line, or `limit` bytes of it, from a terminal into `dest`, so
+// that each line is scanned as soon as its newline arrives.
+int read_line(char* dest, int limit) {
+    int c = 0;
+    int n = 0;
+    while (n < limit && (c = std::getc(yyin)) != EOF && c != '\n') dest[n++] = static_cast<char>(c);
+    if (c == '\n') dest[n++] = '\n';
+    if (c == EOF && std::ferror(yyin)) yy_fatal_error("input in scanner failed");
+    return n;
+}
+
+int read_block(char* dest, int limit) {
+    // A buffer restarted on no stream (after a switch to an in-memory
+    // buffer, yyin is null) simply finds end of input.
+    if (!yyin) return 0;
+    const auto n = std::fread(dest, 1, static_cast<size_t>(limit), yyin);
+    if (n == 0 && std::ferror(yyin)) yy_fatal_error("input in scanner failed");
+    return static_cast<int>(n);
+}
+
+}  // namespace
+
+int yy_get_next_buffer() {
+    check_output();
+
+    YY_BUFFER_STATE b = yy_current_buffer;
+    char* const first_sentinel = b->yy_ch_buf + yy_n_chars;
+    if (yy_c_buf_p > first_sentinel + 1) yy_fatal_error("fatal scanner internal error--end of buffer missed");
+
+    if (!b->yy_fill_buffer) {
+        // Buffers over memory are never refilled: what is left of the
+        // token is all the text there is.
+        if (yy_c_buf_p - yytext != 1) return REFILL_FINAL_TEXT;
+        // Only the sentinel was consumed. Put the scan position back on it,
+        // so that a later scan of this exhausted buffer, after a switch away
+        // and back, meets the sentinel again instead of the byte behind it.
+        yy_c_buf_p = first_sentinel;
+        return REFILL_NO_INPUT;
+    }
+
+    // Keep the unfinished token: everything from yytext up to, not
+    // including, the sentinel goes to the front of the store.
+    const int number_to_move = static_cast<int>(yy_c_buf_p - yytext - 1);
+    std::memmove(b->yy_ch_buf, yytext, static_cast<size_t>(number_to_move));
+
+    if (b->yy_buffer_status == BUFFER_INPUT_ENDED) {
+        // The stream has ended once; do not ask it again.
+        yy_n_chars = 0;
+    } else {
+        int num_to_read = make_room(number_to_move);
+        if (num_to_read > READ_CHUNK_MAX) num_to_read = READ_CHUNK_MAX;
+        b = yy_current_buffer;
+        char* dest = b->yy_ch_buf + number_to_move;
+        yy_n_chars = b->yy_is_interactive ? read_line(dest, num_to_read) : read_block(dest, num_to_read);
+    }
+
+    int result = REFILL_MORE_TEXT;
+    if (yy_n_chars == 0) {
+        if (number_to_move == 0) {
+            result = REFILL_NO_INPUT;
+            yyrestart(yyin);
+        } else {
+            result = REFILL_FINAL_TEXT;
+            b->yy_buffer_status = BUFFER_INPUT_ENDED;
+        }
+    }
+
+    yy_n_chars += number_to_move;
+    b->yy_ch_buf[yy_n_chars] = 0;
+    b->yy_ch_buf[yy_n_chars + 1] = 0;
+    // The record's count must be right if the driver next meets this
+    // buffer while it is still fresh (character input may refill it then).
+    b->yy_n_chars = yy_n_chars;
+
+    yytext = b->yy_ch_buf;
+    return result;
+}
+
+}  // namespace br2nl

@@ -1,0 +1,65 @@
+// Buffers filled from a stream: creating, binding, emptying and loading
+// them, and restarting the scanner on a stream.
+#include <unistd.h>
+
+#include "fatal.h"
+#include "memory.h"
+#include "scan_state.h"
+
+using namespace br2nl;
+
+YY_BUFFER_STATE yy_create_buffer(FILE* file, int size) {
+    // The refill grows a full store by doubling its capacity, which can
+    // never enlarge a capacity of 0: such a buffer would loop forever.
+    if (size < 1) yy_fatal_error("bad buffer size in yy_create_buffer()");
+
+    auto b = static_cast<YY_BUFFER_STATE>(yy_mem_alloc(sizeof(yy_buffer_state)));
+    if (!b) yy_fatal_error("out of dynamic memory in yy_create_buffer()");
+
+    b->yy_buf_size = static_cast<yy_size_t>(size);
+    // +2 for the two sentinel NULs behind the valid text.
+    b->yy_ch_buf = static_cast<char*>(yy_mem_alloc(b->yy_buf_size + 2));
+    if (!b->yy_ch_buf) yy_fatal_error("out of dynamic memory in yy_create_buffer()");
+
+    b->yy_is_our_buffer = 1;
+    yy_init_buffer(b, file);
+    return b;
+}
+
+void yy_init_buffer(YY_BUFFER_STATE b, FILE* file) {
+    // The flush reloads a current buffer while it still names its previous
+    // stream, so yyin is left as it was; yyrestart() switches yyin itself.
+    yy_flush_buffer(b);
+
+    b->yy_input_file = file;
+    b->yy_fill_buffer = 1;
+    b->yy_is_interactive = file && isatty(fileno(file)) > 0 ? 1 : 0;
+}
+
+void yy_flush_buffer(YY_BUFFER_STATE b) {
+    if (!b) return;
+
+    b->yy_n_chars = 0;
+    // Two sentinels behind an empty text: the next match meets the end of
+    // the buffer at once and asks for a refill.
+    b->yy_ch_buf[0] = 0;
+    b->yy_ch_buf[1] = 0;
+    b->yy_buf_pos = b->yy_ch_buf;
+    b->yy_at_bol = 1;
+    b->yy_buffer_status = BUFFER_FRESH;
+
+    if (b == yy_current_buffer) yy_load_buffer_state();
+}
+
+void yy_load_buffer_state() {
+    yy_n_chars = yy_current_buffer->yy_n_chars;
+    yytext = yy_c_buf_p = yy_current_buffer->yy_buf_pos;
+    yyin = yy_current_buffer->yy_input_file;
+    yy_hold_char = *yy_c_buf_p;
+}
+
+void yyrestart(FILE* input_file) {
+    if (!yy_current_buffer) yy_current_buffer = yy_create_buffer(yyin, DEFAULT_BUFFER_SIZE);
+    yy_init_buffer(yy_current_buffer, input_file);
+    yy_load_buffer_state();
+}

@@ -1,0 +1,121 @@
+/*
+ * br2nl: a table-driven scanner that copies its input to its output,
+ * replacing each "<br>" and each "<BR>" by one newline byte.
+ *
+ * This is the library's one public header. It compiles as C (C99 and
+ * later) and as C++; every name it declares has C linkage.
+ *
+ * The scanner is not reentrant: all of its state lives in variables that
+ * are shared by the whole process, so there is one scanner per process,
+ * driven from one thread.
+ *
+ * Errors: an operation that cannot go on (memory exhausted, a read or
+ * write error, a bad argument) prints one line on standard error and ends
+ * the process with exit status 2. Only yy_scan_buffer() reports a refusal
+ * to its caller, by returning NULL.
+ */
+#ifndef BR2NL_H
+#define BR2NL_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+#if defined(__GNUC__)
+#define BR2NL_API __attribute__((visibility("default")))
+#else
+#define BR2NL_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Capacity of a buffer, and the length of a block given to yy_scan_buffer(). */
+typedef uint32_t yy_size_t;
+
+/*
+ * One input buffer. Its valid text is always followed by two NUL bytes
+ * (the sentinels), so the store is yy_buf_size + 2 bytes long. A NUL byte
+ * before the first sentinel is ordinary input.
+ *
+ * While a buffer is current, the scanner keeps its live scan position and
+ * count of valid bytes elsewhere; yy_buf_pos and yy_n_chars here are the
+ * copy saved when the scanner last switched away from it.
+ */
+struct yy_buffer_state {
+    FILE *yy_input_file;   /* the stream it is filled from; NULL over memory */
+    char *yy_ch_buf;       /* the store: yy_buf_size + 2 bytes */
+    char *yy_buf_pos;      /* saved scan position inside yy_ch_buf */
+    yy_size_t yy_buf_size; /* capacity, not counting the two sentinels */
+    int yy_n_chars;        /* saved count of valid bytes in the store */
+    int yy_is_our_buffer;  /* 1: the scanner owns the store, may grow and free it */
+    int yy_is_interactive; /* 1: a terminal, read one line per refill */
+    int yy_at_bol;         /* 1 after every flush; nothing reads it */
+    int yy_fill_buffer;    /* 1: may be refilled from yy_input_file */
+    int yy_buffer_status;  /* 0 fresh, 1 in use, 2 its stream has ended */
+};
+
+/* A handle on one buffer; NULL means no buffer. */
+typedef struct yy_buffer_state *YY_BUFFER_STATE;
+
+/*
+ * The stream scanned when the current buffer needs a refill, and the
+ * stream the output goes to. Both are NULL until the first yylex() call,
+ * which makes them stdin and stdout unless the host has set them.
+ */
+BR2NL_API extern FILE *yyin;
+BR2NL_API extern FILE *yyout;
+
+/*
+ * The current token, terminated in place by a NUL, and its length in
+ * bytes. Valid only while a rule action runs; a token may itself hold NUL
+ * bytes, so yyleng is its true length.
+ */
+BR2NL_API extern char *yytext;
+BR2NL_API extern int yyleng;
+
+/*
+ * Scans until end of input and returns 0. At the end of each input the
+ * scanner calls yywrap(); it may be called again afterwards to scan
+ * whatever input the host has arranged since.
+ */
+BR2NL_API int yylex(void);
+
+/*
+ * The end-of-input hook, supplied by the host or by the support library
+ * (libbr2nl_support, where it always returns 1). Return non-zero when no
+ * input follows; return 0 after assigning a new stream to yyin or making
+ * another buffer current, and the scan goes on there.
+ */
+int yywrap(void);
+
+/*
+ * Empties the current buffer and binds it to input_file, which also
+ * becomes yyin. Creates a buffer of capacity 16384 when none is current.
+ */
+BR2NL_API void yyrestart(FILE *input_file);
+
+/*
+ * Returns a new, empty buffer of `size` bytes' capacity that reads from
+ * `file`. The buffer is not made current. The scanner owns its store; a
+ * size below 1 is a fatal error. Never returns NULL.
+ */
+BR2NL_API YY_BUFFER_STATE yy_create_buffer(FILE *file, int size);
+
+/* Empties buffer `b` (not NULL) and binds it to `file`, which may be NULL. */
+BR2NL_API void yy_init_buffer(YY_BUFFER_STATE b, FILE *file);
+
+/*
+ * Empties buffer `b`: the next scan of it starts with a refill. Does
+ * nothing when `b` is NULL.
+ */
+BR2NL_API void yy_flush_buffer(YY_BUFFER_STATE b);
+
+/* Reloads the scanner's position from the current buffer, which must exist. */
+BR2NL_API void yy_load_buffer_state(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* BR2NL_H */
