@@ -28,8 +28,11 @@ int make_room(int kept) {
 
         const auto scan_offset = yy_c_buf_p - b->yy_ch_buf;
         // Double while that stays within the int range of yy_n_chars;
-        // beyond 2^30 grow by an eighth instead.
-        if (static_cast<int>(b->yy_buf_size * 2) > 0)
+        // beyond 2^30 grow by an eighth instead. Neither enlarges the
+        // capacity 0 of an empty in-memory buffer restarted on a stream.
+        if (b->yy_buf_size == 0)
+            b->yy_buf_size = 1;
+        else if (static_cast<int>(b->yy_buf_size * 2) > 0)
             b->yy_buf_size *= 2;
         else
             b->yy_buf_size += b->yy_buf_size / 8;
@@ -55,9 +58,6 @@ int read_line(char* dest, int limit) {
 }
 
 int read_block(char* dest, int limit) {
-    // A buffer restarted on no stream (after a switch to an in-memory
-    // buffer, yyin is null) simply finds end of input.
-    if (!yyin) return 0;
     const auto n = std::fread(dest, 1, static_cast<size_t>(limit), yyin);
     if (n == 0 && std::ferror(yyin)) yy_fatal_error("input in scanner failed");
     return static_cast<int>(n);
@@ -88,8 +88,10 @@ int yy_get_next_buffer() {
     const int number_to_move = static_cast<int>(yy_c_buf_p - yytext - 1);
     std::memmove(b->yy_ch_buf, yytext, static_cast<size_t>(number_to_move));
 
-    if (b->yy_buffer_status == BUFFER_INPUT_ENDED) {
-        // The stream has ended once; do not ask it again.
+    if (b->yy_buffer_status == BUFFER_INPUT_ENDED || !yyin) {
+        // The stream has ended once: do not ask it again. A buffer
+        // restarted on no stream (yyin is null after a switch to an
+        // in-memory buffer) has nothing to read either.
         yy_n_chars = 0;
     } else {
         int num_to_read = make_room(number_to_move);

@@ -114,6 +114,45 @@ BR2NL_API void yy_flush_buffer(YY_BUFFER_STATE b);
 /* Reloads the scanner's position from the current buffer, which must exist. */
 BR2NL_API void yy_load_buffer_state(void);
 
+/*
+ * Makes `new_buffer` current. The buffer that was current keeps its scan
+ * position and resumes there when it is made current again. yyin becomes
+ * the new buffer's stream (NULL for a buffer over memory). Switching to
+ * the current buffer does nothing; switching to NULL while a buffer is
+ * current is a fatal error ("bad buffer in yy_switch_to_buffer()").
+ */
+BR2NL_API void yy_switch_to_buffer(YY_BUFFER_STATE new_buffer);
+
+/*
+ * Releases buffer `b` and, if the scanner owns it, its store. A block
+ * given to yy_scan_buffer() stays the caller's. Deleting the current
+ * buffer leaves none current: the next yylex() then creates a buffer of
+ * capacity 16384 on yyin (stdin when yyin is NULL). Does nothing when `b`
+ * is NULL.
+ */
+BR2NL_API void yy_delete_buffer(YY_BUFFER_STATE b);
+
+/*
+ * Scans the caller's block in place, without a copy, and makes it the
+ * current buffer. `size` counts the whole block, whose last two bytes must
+ * be NUL; the text before them may hold NUL bytes. The scan writes into the
+ * block, which must stay allocated until the buffer is deleted. Returns
+ * NULL, changing nothing, when `size` is below 2, when the last two bytes
+ * are not both NUL, or when the text is longer than INT_MAX bytes.
+ */
+BR2NL_API YY_BUFFER_STATE yy_scan_buffer(char *base, yy_size_t size);
+
+/*
+ * Scans a private copy of the `len` bytes at `bytes`, NUL bytes included,
+ * and makes it the current buffer; the buffer owns the copy. `bytes` may
+ * be released as soon as the call returns. A negative `len` is a fatal
+ * error ("bad buffer in yy_scan_bytes()"). Never returns NULL.
+ */
+BR2NL_API YY_BUFFER_STATE yy_scan_bytes(const char *bytes, int len);
+
+/* yy_scan_bytes() over the bytes of `yy_str` before its first NUL. */
+BR2NL_API YY_BUFFER_STATE yy_scan_string(const char *yy_str);
+
 #ifdef __cplusplus
 }
 #endif

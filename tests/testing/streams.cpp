@@ -1,0 +1,83 @@
+#include "testing/streams.h"
+
+#include <gtest/gtest.h>
+
+#include "br2nl.h"
+
+namespace br2nl::testing {
+
+std::FILE* file_with(const std::string& bytes) {
+    std::FILE* f = std::tmpfile();
+    EXPECT_NE(f, nullptr);
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::rewind(f);
+    return f;
+}
+
+std::string contents_of(std::FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string out;
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) out.append(chunk, n);
+    return out;
+}
+
+namespace {
+
+struct HookCookie {
+    std::string* sink;
+    std::function<void(const std::string&)> on_write;
+};
+
+ssize_t hook_write(void* cookie, const char* buf, size_t size) {
+    auto* hook = static_cast<HookCookie*>(cookie);
+    const std::string bytes(buf, size);
+    hook->sink->append(bytes);
+    if (hook->on_write) hook->on_write(bytes);
+    return static_cast<ssize_t>(size);
+}
+
+int hook_close(void* cookie) {
+    delete static_cast<HookCookie*>(cookie);
+    return 0;
+}
+
+}  // namespace
+
+std::FILE* hook_stream(std::string* sink, std::function<void(const std::string&)> on_write) {
+    cookie_io_functions_t io{};
+    io.write = hook_write;
+    io.close = hook_close;
+    std::FILE* f = fopencookie(new HookCookie{sink, std::move(on_write)}, "w", io);
+    setvbuf(f, nullptr, _IONBF, 0);
+    return f;
+}
+
+std::string scan_stream(const std::string& input, int capacity) {
+    std::FILE* in = file_with(input);
+    std::FILE* out = std::tmpfile();
+    yyout = out;
+
+    YY_BUFFER_STATE own = nullptr;
+    if (capacity > 0) {
+        own = yy_create_buffer(in, capacity);
+        yy_switch_to_buffer(own);
+    } else {
+        yyrestart(in);
+    }
+    while (yylex() != 0) {
+    }
+    std::string result = contents_of(out);
+
+    // Leave no buffer bound to the streams closed below: the next scan
+    // starts from a buffer of its own.
+    yy_delete_buffer(own);
+    yyrestart(nullptr);
+    yyout = nullptr;
+    std::fclose(in);
+    std::fclose(out);
+    return result;
+}
+
+}  // namespace br2nl::testing

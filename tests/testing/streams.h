@@ -1,0 +1,30 @@
+// Files for feeding the scanner and catching its output in-process.
+#ifndef BR2NL_TESTS_STREAMS_H
+#define BR2NL_TESTS_STREAMS_H
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace br2nl::testing {
+
+// An anonymous temporary file holding `bytes`, positioned at its start.
+std::FILE* file_with(const std::string& bytes);
+
+// Everything written to `f` so far; leaves the position at the end.
+std::string contents_of(std::FILE* f);
+
+// An unbuffered stream that appends every byte written to it to `*sink`
+// and then calls `on_write`, if set, with the bytes of that write. Pointed
+// to by yyout, it runs test code in the middle of a rule action's write.
+std::FILE* hook_stream(std::string* sink, std::function<void(const std::string&)> on_write = nullptr);
+
+// Scans `input` with yylex() until it returns 0 and returns what was written
+// to yyout. With capacity 0 the input comes through yyrestart() on a stream
+// buffer of the default capacity; otherwise through a buffer created with
+// that capacity, deleted afterwards.
+std::string scan_stream(const std::string& input, int capacity = 0);
+
+}  // namespace br2nl::testing
+
+#endif
