@@ -1,0 +1,112 @@
+#!/bin/sh
+# Installs a fresh build of the project into a temporary prefix, moves the
+# prefix elsewhere, and builds the two example hosts in each of the three
+# ways the README gives: find_package against the moved prefix,
+# add_subdirectory of the source tree, and cc with pkg-config. Every copy
+# of the hosts must produce the expected output.
+#
+# The project is built afresh, without its tests, so that flags of the
+# build under test (a sanitizer, say) do not reach the example hosts.
+#
+# usage: consumers_test.sh SOURCE_DIR VERSION CMAKE GENERATOR CC CXX
+set -eu
+source=$1 version=$2 cmake=$3 generator=$4 cc=$5 cxx=$6
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/br2nl-consumers.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Runs a command quietly, showing its output only when it fails.
+quietly() {
+    "$@" >"$work/log" 2>&1 || {
+        cat "$work/log" >&2
+        fail "$*"
+    }
+}
+
+configure() {
+    quietly "$cmake" -G "$generator" -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" "$@"
+}
+
+# Runs the hosts in directory $1 and compares what they write.
+check_hosts() {
+    "$1/scan_string" 'a<br>b<BR>c<Br>' >"$work/out" || fail "$1/scan_string exited with $?"
+    printf 'a\nb\nc<Br>\n' >"$work/expected"
+    cmp -s "$work/out" "$work/expected" || fail "$1/scan_string wrote: $(cat "$work/out")"
+
+    # The tag split between the two files is not a tag; the missing file
+    # is reported and skipped.
+    status=0
+    "$1/chain_files" "$work/part1" "$work/missing" "$work/part2" >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] || fail "$1/chain_files exited with $status, not 1"
+    printf 'one\ntwo<br>three\n' >"$work/expected"
+    cmp -s "$work/out" "$work/expected" || fail "$1/chain_files wrote: $(cat "$work/out")"
+    grep -q "missing" "$work/err" || fail "$1/chain_files did not report the missing file"
+}
+printf 'one<br>two<b' >"$work/part1"
+printf 'r>three<BR>' >"$work/part2"
+
+# Install, and move the installed tree: nothing in it may name a path of
+# this build.
+configure -S "$source" -B "$work/build" -DBUILD_TESTING=OFF
+quietly "$cmake" --build "$work/build" -j2
+quietly "$cmake" --install "$work/build" --prefix "$work/installed"
+mv "$work/installed" "$work/prefix"
+prefix=$work/prefix
+
+for file in bin/br2nl include/br2nl.h lib/libbr2nl.a lib/libbr2nl_support.a \
+    lib/cmake/br2nl/br2nlConfig.cmake lib/cmake/br2nl/br2nlConfigVersion.cmake \
+    lib/pkgconfig/br2nl.pc share/man/man1/br2nl.1 share/man/man3/br2nl.3 \
+    share/doc/br2nl/examples/CMakeLists.txt; do
+    [ -f "$prefix/$file" ] || fail "$file is not installed"
+done
+[ "$(readlink "$prefix/lib/libbr2nl.so")" = "libbr2nl.so.${version%%.*}" ] &&
+    [ "$(readlink "$prefix/lib/libbr2nl.so.${version%%.*}")" = "libbr2nl.so.$version" ] &&
+    [ -f "$prefix/lib/libbr2nl.so.$version" ] || fail "libbr2nl.so is not installed as a symlink chain"
+named=$(grep -rIl -e "$work" -e "$source" "$prefix" || true)
+[ -z "$named" ] || fail "installed files name a path of the build: $named"
+
+grep -q "PACKAGE_VERSION \"$version\"" "$prefix/lib/cmake/br2nl/br2nlConfigVersion.cmake" ||
+    fail "br2nlConfigVersion.cmake does not record $version"
+for page in man1/br2nl.1 man3/br2nl.3; do
+    grep -q "^\.TH .*\"br2nl $version\"" "$prefix/share/man/$page" || fail "$page does not record $version"
+done
+
+# find_package, as a project of its own would use the installed package.
+configure -S "$source/examples" -B "$work/find" -DCMAKE_PREFIX_PATH="$prefix"
+quietly "$cmake" --build "$work/find" -j2
+check_hosts "$work/find"
+
+# add_subdirectory of the source tree, with no installed package at all.
+mkdir "$work/super"
+cat >"$work/super/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.25)
+project(br2nl_consumer LANGUAGES C)
+add_subdirectory("$source" br2nl)
+add_subdirectory("$source/examples" examples)
+CMAKE
+configure -S "$work/super" -B "$work/super/build"
+quietly "$cmake" --build "$work/super/build" -j2 --target scan_string chain_files
+check_hosts "$work/super/build/examples"
+
+# pkg-config and cc alone; -lbr2nl takes the shared library.
+PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+export PKG_CONFIG_PATH
+[ "$(pkg-config --modversion br2nl)" = "$version" ] || fail "br2nl.pc does not record $version"
+flags=$(pkg-config --cflags --libs br2nl)
+mkdir "$work/pc"
+# shellcheck disable=SC2086
+quietly "$cc" -std=c99 -Wall -Werror -o "$work/pc/scan_string" "$source/examples/scan_string.c" $flags -lbr2nl_support
+# shellcheck disable=SC2086
+quietly "$cc" -std=c99 -Wall -Werror -o "$work/pc/chain_files" "$source/examples/chain_files.c" $flags
+readelf -d "$work/pc/chain_files" | grep -q "NEEDED.*\[libbr2nl.so.${version%%.*}\]" ||
+    fail "a host built with pkg-config does not load libbr2nl.so.${version%%.*}"
+LD_LIBRARY_PATH=$prefix/lib
+export LD_LIBRARY_PATH
+check_hosts "$work/pc"
+
+echo "the examples build and run through find_package, add_subdirectory and pkg-config"
