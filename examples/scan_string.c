@@ -6,8 +6,8 @@
  *   two
  *   three
  *
- * The text is the first argument, or a sample when there is none. It ends
- * with a newline of its own. yywrap() comes from the support library and
+ * The text is the first argument, or a sample when there is none; a
+ * newline ends the output. yywrap() comes from the support library and
  * always returns 1: the string is the whole input.
  */
 #include <stdio.h>

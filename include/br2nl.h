@@ -13,6 +13,9 @@
  * write error, a bad argument) prints one line on standard error and ends
  * the process with exit status 2. Only yy_scan_buffer() reports a refusal
  * to its caller, by returning NULL.
+ *
+ * The manual page br2nl(3) describes every operation, who owns which
+ * memory, and every message.
  */
 #ifndef BR2NL_H
 #define BR2NL_H
