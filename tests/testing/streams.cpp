@@ -28,13 +28,20 @@ namespace {
 struct HookCookie {
     std::string* sink;
     std::function<void(const std::string&)> on_write;
+    bool writing = false;
 };
 
 ssize_t hook_write(void* cookie, const char* buf, size_t size) {
     auto* hook = static_cast<HookCookie*>(cookie);
+    // A hook that ends the process (a death test) leaves this write
+    // unfinished, and exit() flushes its bytes again: drop them, or the
+    // hook would run again inside itself.
+    if (hook->writing) return static_cast<ssize_t>(size);
+    hook->writing = true;
     const std::string bytes(buf, size);
     hook->sink->append(bytes);
     if (hook->on_write) hook->on_write(bytes);
+    hook->writing = false;
     return static_cast<ssize_t>(size);
 }
 
@@ -52,6 +59,18 @@ std::FILE* hook_stream(std::string* sink, std::function<void(const std::string&)
     std::FILE* f = fopencookie(new HookCookie{sink, std::move(on_write)}, "w", io);
     setvbuf(f, nullptr, _IONBF, 0);
     return f;
+}
+
+std::string scan_to_end(const std::function<void()>& on_tag) {
+    std::string out;
+    yyout = hook_stream(&out, [&](const std::string& bytes) {
+        if (on_tag && bytes == "\n") on_tag();
+    });
+    while (yylex() != 0) {
+    }
+    std::fclose(yyout);
+    yyout = nullptr;
+    return out;
 }
 
 std::string scan_stream(const std::string& input, int capacity) {
