@@ -3,6 +3,9 @@
 // yytext terminated in place and the displaced byte in yy_hold_char.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -215,6 +218,22 @@ TEST(YyunputDeathTest, OneMoreByteOverflows) {
             ::testing::ExitedWithCode(2), "^scanner push-back overflow\n$")
             << r.name;
     }
+}
+
+TEST(YyunputDeathTest, OverflowsInTheLargestBufferOverMemory) {
+    // A text of INT_MAX bytes is the longest yy_scan_buffer() accepts; its
+    // count plus the two sentinels does not fit an int. Only the first and
+    // the last bytes of the block are ever touched.
+    const yy_size_t size = static_cast<yy_size_t>(INT_MAX) + 2;
+    EXPECT_EXIT(
+        {
+            auto block = static_cast<char*>(std::malloc(size));
+            std::memcpy(block, "<br>", 4);
+            block[size - 2] = block[size - 1] = 0;
+            yy_scan_buffer(block, size);
+            scan_to_end(push_back_once(4));
+        },
+        ::testing::ExitedWithCode(2), "^scanner push-back overflow\n$");
 }
 
 TEST(CharInputDeathTest, NeedsACurrentBuffer) {
