@@ -150,7 +150,10 @@ BR2NL_API YY_BUFFER_STATE yy_scan_buffer(char *base, yy_size_t size);
  */
 BR2NL_API YY_BUFFER_STATE yy_scan_bytes(const char *bytes, int len);
 
-/* yy_scan_bytes() over the bytes of `yy_str` before its first NUL. */
+/*
+ * yy_scan_bytes() over the bytes of `yy_str` before its first NUL. A
+ * string longer than INT_MAX bytes is a fatal error.
+ */
 BR2NL_API YY_BUFFER_STATE yy_scan_string(const char *yy_str);
 
 #ifdef __cplusplus
