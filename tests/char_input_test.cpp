@@ -3,8 +3,9 @@
 // yytext terminated in place and the displaced byte in yy_hold_char.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -107,7 +108,8 @@ TEST(Input, OnABufferSwitchedToAfterItsEnd) {
 
 TEST(Input, AtTheEndGoesOnInTheBufferTheHookChose) {
     std::FILE* in = file_with("<br>");
-    yyrestart(in);
+    YY_BUFFER_STATE stream = yy_create_buffer(in, 16384);
+    yy_switch_to_buffer(stream);
     YY_BUFFER_STATE chosen = nullptr;
     ScopedWrapHook hook([&] {
         if (chosen) return 1;
@@ -116,6 +118,7 @@ TEST(Input, AtTheEndGoesOnInTheBufferTheHookChose) {
     });
     EXPECT_EQ(scan_to_end([] { EXPECT_EQ(input(), 'x'); }), "\ny");
     yy_delete_buffer(chosen);
+    yy_delete_buffer(stream);
     std::fclose(in);
 }
 
@@ -223,11 +226,14 @@ TEST(YyunputDeathTest, OneMoreByteOverflows) {
 TEST(YyunputDeathTest, OverflowsInTheLargestBufferOverMemory) {
     // A text of INT_MAX bytes is the longest yy_scan_buffer() accepts; its
     // count plus the two sentinels does not fit an int. Only the first and
-    // the last bytes of the block are ever touched.
+    // the last pages of the block are ever touched. It is mapped rather
+    // than allocated, so that a leak checker at exit does not read it all.
     const yy_size_t size = static_cast<yy_size_t>(INT_MAX) + 2;
     EXPECT_EXIT(
         {
-            auto block = static_cast<char*>(std::malloc(size));
+            auto block = static_cast<char*>(
+                mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+            ASSERT_NE(block, MAP_FAILED);
             std::memcpy(block, "<br>", 4);
             block[size - 2] = block[size - 1] = 0;
             yy_scan_buffer(block, size);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "br2nl.h"
+#include "buffer/scan_state.h"
 
 namespace br2nl::testing {
 
@@ -78,10 +79,8 @@ std::string scan_stream(const std::string& input, int capacity) {
     std::FILE* out = std::tmpfile();
     yyout = out;
 
-    YY_BUFFER_STATE own = nullptr;
     if (capacity > 0) {
-        own = yy_create_buffer(in, capacity);
-        yy_switch_to_buffer(own);
+        yy_switch_to_buffer(yy_create_buffer(in, capacity));
     } else {
         yyrestart(in);
     }
@@ -89,10 +88,10 @@ std::string scan_stream(const std::string& input, int capacity) {
     }
     std::string result = contents_of(out);
 
-    // Leave no buffer bound to the streams closed below: the next scan
-    // starts from a buffer of its own.
-    yy_delete_buffer(own);
-    yyrestart(nullptr);
+    // Leave no buffer behind, none bound to the streams closed below, and
+    // none for a later switch to abandon: the next scan starts from a
+    // buffer of its own.
+    yy_delete_buffer(yy_current_buffer);
     yyout = nullptr;
     std::fclose(in);
     std::fclose(out);

@@ -29,7 +29,7 @@ std::string scan_to_end(const std::function<void()>& on_tag = nullptr);
 // Scans `input` with yylex() until it returns 0 and returns what was written
 // to yyout. With capacity 0 the input comes through yyrestart() on a stream
 // buffer of the default capacity; otherwise through a buffer created with
-// that capacity, deleted afterwards.
+// that capacity. Either is deleted afterwards, leaving no buffer current.
 std::string scan_stream(const std::string& input, int capacity = 0);
 
 }  // namespace br2nl::testing
