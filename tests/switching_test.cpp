@@ -3,7 +3,6 @@
 // the buffer it chose, and deleting releases only what the scanner owns.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 
@@ -50,13 +49,14 @@ TEST(Switching, ToTheCurrentBufferChangesNothing) {
 
     // Mid-token nothing is saved: yytext stays terminated, the record keeps
     // its old position.
-    scan_to_end([&] {
+    const std::string out = scan_to_end([&] {
         const ScanSnapshot before;
         yy_switch_to_buffer(b);
         EXPECT_EQ(ScanSnapshot(), before);
         EXPECT_EQ(yytext[yyleng], '\0');
         EXPECT_EQ(b->yy_buf_pos, b->yy_ch_buf);
     });
+    EXPECT_EQ(out, "a\nb");
 
     // The driver cleared the flag before it called the hook; it stays so.
     ASSERT_EQ(yy_did_buffer_switch_on_eof, 0);
