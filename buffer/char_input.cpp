@@ -54,20 +54,21 @@ void yyunput(int c, char* yy_bp) {
 
     // Fewer than 2 bytes below the scan position: move the text and its
     // two sentinels to the top of the store, so that the free room lies
-    // below them.
+    // below them. The free room is all a shift can gain: if the scan
+    // position would still lie fewer than 2 bytes from the start, the
+    // push-back cannot fit, and nothing is moved.
     if (yy_cp < b->yy_ch_buf + 2) {
-        const int number_to_move = yy_n_chars + 2;
-        char* const dest = b->yy_ch_buf + b->yy_buf_size + 2 - number_to_move;
-        std::memmove(dest, b->yy_ch_buf, static_cast<size_t>(number_to_move));
+        const size_t free_room = b->yy_buf_size - static_cast<yy_size_t>(yy_n_chars);
+        if (static_cast<size_t>(yy_cp - b->yy_ch_buf) + free_room < 2) yy_fatal_error("scanner push-back overflow");
 
-        const auto distance = dest - b->yy_ch_buf;  // yy_buf_size - yy_n_chars
-        yy_cp += distance;
-        yy_bp += distance;
+        // In size_t: the count and its sentinels may exceed INT_MAX.
+        const size_t number_to_move = static_cast<size_t>(yy_n_chars) + 2;
+        std::memmove(b->yy_ch_buf + free_room, b->yy_ch_buf, number_to_move);
+        yy_cp += free_room;
+        yy_bp += free_room;
         // Everything below the moved text now counts as valid: it lies
         // before the scan position and is never scanned again.
         yy_n_chars = b->yy_n_chars = static_cast<int>(b->yy_buf_size);
-
-        if (yy_cp < b->yy_ch_buf + 2) yy_fatal_error("scanner push-back overflow");
     }
 
     *--yy_cp = static_cast<char>(c);

@@ -43,7 +43,8 @@ YY_BUFFER_STATE yy_scan_bytes(const char* bytes, int len) {
     if (!buf) yy_fatal_error("out of dynamic memory in yy_scan_bytes()");
 
     if (len > 0) std::memcpy(buf, bytes, static_cast<size_t>(len));
-    buf[len] = buf[len + 1] = 0;
+    // Indexed from n: len + 1 would overflow an int when len is INT_MAX.
+    buf[n - 2] = buf[n - 1] = 0;
 
     YY_BUFFER_STATE b = yy_scan_buffer(buf, n);
     if (!b) yy_fatal_error("bad buffer in yy_scan_bytes()");
@@ -54,5 +55,8 @@ YY_BUFFER_STATE yy_scan_bytes(const char* bytes, int len) {
 }
 
 YY_BUFFER_STATE yy_scan_string(const char* yy_str) {
-    return yy_scan_bytes(yy_str, static_cast<int>(std::strlen(yy_str)));
+    // A string longer than an int can count must not wrap to a shorter one.
+    const size_t len = std::strlen(yy_str);
+    if (len > static_cast<size_t>(INT_MAX)) yy_fatal_error("bad buffer in yy_scan_bytes()");
+    return yy_scan_bytes(yy_str, static_cast<int>(len));
 }

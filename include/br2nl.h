@@ -136,12 +136,14 @@ BR2NL_API void yy_switch_to_buffer(YY_BUFFER_STATE new_buffer);
 BR2NL_API void yy_delete_buffer(YY_BUFFER_STATE b);
 
 /*
- * Scans the caller's block in place, without a copy, and makes it the
- * current buffer. `size` counts the whole block, whose last two bytes must
- * be NUL; the text before them may hold NUL bytes. The scan writes into the
- * block, which must stay allocated until the buffer is deleted. Returns
- * NULL, changing nothing, when `size` is below 2, when the last two bytes
- * are not both NUL, or when the text is longer than INT_MAX bytes.
+ * Makes a new buffer over the caller's block current, to be scanned in
+ * place without a copy; the buffer that was current keeps its position,
+ * as with yy_switch_to_buffer(). `size` counts the whole block, whose last
+ * two bytes must be NUL; the text before them may hold NUL bytes. The scan
+ * writes into the block, which stays the caller's and must stay allocated
+ * until the buffer is deleted. Returns NULL, changing nothing, when `size`
+ * is below 2, when the last two bytes are not both NUL, or when the text is
+ * longer than INT_MAX bytes.
  */
 BR2NL_API YY_BUFFER_STATE yy_scan_buffer(char *base, yy_size_t size);
 
@@ -153,7 +155,10 @@ BR2NL_API YY_BUFFER_STATE yy_scan_buffer(char *base, yy_size_t size);
  */
 BR2NL_API YY_BUFFER_STATE yy_scan_bytes(const char *bytes, int len);
 
-/* yy_scan_bytes() over the bytes of `yy_str` before its first NUL. */
+/*
+ * yy_scan_bytes() over the bytes of `yy_str` before its first NUL. A
+ * string longer than INT_MAX bytes is a fatal error.
+ */
 BR2NL_API YY_BUFFER_STATE yy_scan_string(const char *yy_str);
 
 #ifdef __cplusplus

@@ -13,17 +13,6 @@
 namespace br2nl::testing {
 namespace {
 
-// Runs yylex() to the end of input with output collected in `out`.
-std::string scan_to_end() {
-    std::string out;
-    yyout = hook_stream(&out);
-    while (yylex() != 0) {
-    }
-    std::fclose(yyout);
-    yyout = nullptr;
-    return out;
-}
-
 TEST(Host, RestartsOnAnotherStream) {
     std::FILE* first = file_with("one<br>");
     std::FILE* second = file_with("two<BR>");
@@ -88,18 +77,10 @@ TEST(Host, TinyCapacityGrowsByDoubling) {
 }
 
 // A rule action's write is where a host's code runs in the middle of a
-// scan: the tag's newline goes to an unbuffered yyout whose hook acts.
+// scan.
 std::string scan_with_tag_hook(std::FILE* in, const std::function<void()>& on_tag) {
-    std::string out;
     yyrestart(in);
-    yyout = hook_stream(&out, [&](const std::string& bytes) {
-        if (bytes == "\n") on_tag();
-    });
-    while (yylex() != 0) {
-    }
-    std::fclose(yyout);
-    yyout = nullptr;
-    return out;
+    return scan_to_end(on_tag);
 }
 
 TEST(Host, FlushingTheCurrentBufferDropsWhatItHolds) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "br2nl.h"
+#include "buffer/scan_state.h"
 
 namespace br2nl::testing {
 
@@ -28,13 +29,20 @@ namespace {
 struct HookCookie {
     std::string* sink;
     std::function<void(const std::string&)> on_write;
+    bool writing = false;
 };
 
 ssize_t hook_write(void* cookie, const char* buf, size_t size) {
     auto* hook = static_cast<HookCookie*>(cookie);
+    // A hook that ends the process (a death test) leaves this write
+    // unfinished, and exit() flushes its bytes again: drop them, or the
+    // hook would run again inside itself.
+    if (hook->writing) return static_cast<ssize_t>(size);
+    hook->writing = true;
     const std::string bytes(buf, size);
     hook->sink->append(bytes);
     if (hook->on_write) hook->on_write(bytes);
+    hook->writing = false;
     return static_cast<ssize_t>(size);
 }
 
@@ -54,15 +62,25 @@ std::FILE* hook_stream(std::string* sink, std::function<void(const std::string&)
     return f;
 }
 
+std::string scan_to_end(const std::function<void()>& on_tag) {
+    std::string out;
+    yyout = hook_stream(&out, [&](const std::string& bytes) {
+        if (on_tag && bytes == "\n") on_tag();
+    });
+    while (yylex() != 0) {
+    }
+    std::fclose(yyout);
+    yyout = nullptr;
+    return out;
+}
+
 std::string scan_stream(const std::string& input, int capacity) {
     std::FILE* in = file_with(input);
     std::FILE* out = std::tmpfile();
     yyout = out;
 
-    YY_BUFFER_STATE own = nullptr;
     if (capacity > 0) {
-        own = yy_create_buffer(in, capacity);
-        yy_switch_to_buffer(own);
+        yy_switch_to_buffer(yy_create_buffer(in, capacity));
     } else {
         yyrestart(in);
     }
@@ -70,10 +88,10 @@ std::string scan_stream(const std::string& input, int capacity) {
     }
     std::string result = contents_of(out);
 
-    // Leave no buffer bound to the streams closed below: the next scan
-    // starts from a buffer of its own.
-    yy_delete_buffer(own);
-    yyrestart(nullptr);
+    // Leave no buffer behind, none bound to the streams closed below, and
+    // none for a later switch to abandon: the next scan starts from a
+    // buffer of its own.
+    yy_delete_buffer(yy_current_buffer);
     yyout = nullptr;
     std::fclose(in);
     std::fclose(out);

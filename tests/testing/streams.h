@@ -19,10 +19,17 @@ std::string contents_of(std::FILE* f);
 // to by yyout, it runs test code in the middle of a rule action's write.
 std::FILE* hook_stream(std::string* sink, std::function<void(const std::string&)> on_write = nullptr);
 
+// Calls yylex() until it returns 0, on whatever buffer or yyin the test has
+// set up, and returns what was written to yyout. `on_tag`, if set, runs in
+// the middle of each tag rule's action, inside the write of its newline:
+// the state a rule action sees. The newline is a write of its own, so the
+// input must hold no newline byte of its own when `on_tag` is set.
+std::string scan_to_end(const std::function<void()>& on_tag = nullptr);
+
 // Scans `input` with yylex() until it returns 0 and returns what was written
 // to yyout. With capacity 0 the input comes through yyrestart() on a stream
 // buffer of the default capacity; otherwise through a buffer created with
-// that capacity, deleted afterwards.
+// that capacity. Either is deleted afterwards, leaving no buffer current.
 std::string scan_stream(const std::string& input, int capacity = 0);
 
 }  // namespace br2nl::testing
