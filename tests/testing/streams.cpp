@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "br2nl.h"
+#include "buffer/scan_state.h"
 
 namespace br2nl::testing {
 
@@ -59,10 +60,8 @@ std::string scan_stream(const std::string& input, int capacity) {
     std::FILE* out = std::tmpfile();
     yyout = out;
 
-    YY_BUFFER_STATE own = nullptr;
     if (capacity > 0) {
-        own = yy_create_buffer(in, capacity);
-        yy_switch_to_buffer(own);
+        yy_switch_to_buffer(yy_create_buffer(in, capacity));
     } else {
         yyrestart(in);
     }
@@ -70,10 +69,11 @@ std::string scan_stream(const std::string& input, int capacity) {
     }
     std::string result = contents_of(out);
 
-    // Leave no buffer bound to the streams closed below: the next scan
-    // starts from a buffer of its own.
-    yy_delete_buffer(own);
-    yyrestart(nullptr);
+    // Release the buffer that read `in`, whichever it is, and forget the
+    // streams closed below: the next scan starts from a buffer of its own,
+    // and no buffer is ever created for a closed yyin.
+    yy_delete_buffer(yy_current_buffer);
+    yyin = nullptr;
     yyout = nullptr;
     std::fclose(in);
     std::fclose(out);

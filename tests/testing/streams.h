@@ -22,7 +22,7 @@ std::FILE* hook_stream(std::string* sink, std::function<void(const std::string&)
 // Scans `input` with yylex() until it returns 0 and returns what was written
 // to yyout. With capacity 0 the input comes through yyrestart() on a stream
 // buffer of the default capacity; otherwise through a buffer created with
-// that capacity, deleted afterwards.
+// that capacity. Either buffer is deleted afterwards.
 std::string scan_stream(const std::string& input, int capacity = 0);
 
 }  // namespace br2nl::testing
