@@ -110,7 +110,7 @@ TEST_P(AllocationFailure, EveryCallFailsWithItsMessage) {
         {
             allocation_calls = 0;
             s.run();
-            std::_Exit(allocation_calls);
+            std::exit(allocation_calls);
         },
         ::testing::ExitedWithCode(static_cast<int>(s.messages.size())), "^$");
 
