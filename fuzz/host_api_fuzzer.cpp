@@ -203,53 +203,58 @@ class Session {
         buffers_.push_back({b, std::move(text), std::move(block)});
     }
 
-    // What buffer `h`, not yet scanned further, will yield.
-    std::string left_in(YY_BUFFER_STATE h) {
-        if (!h->yy_fill_buffer) return find(h)->memory_text;
-        for (auto& s : streams_)
-            if (s->file == h->yy_input_file) return s->read_to_end ? "" : s->data;
+    // What stream `f` has left: all of its data, until a scan reads it to
+    // its end.
+    std::string unread(std::FILE* f) const {
+        for (const auto& s : streams_)
+            if (s->file == f) return s->read_to_end ? "" : s->data;
         return "";  // no stream, or standard input, which is /dev/null
     }
 
-    void mark_scanned(YY_BUFFER_STATE h) {
-        if (!h->yy_fill_buffer) find(h)->memory_text.clear();
+    void read_to_end(std::FILE* f) {
         for (auto& s : streams_)
-            if (s->file == h->yy_input_file) s->read_to_end = true;
+            if (s->file == f) s->read_to_end = true;
+    }
+
+    std::string left_in(YY_BUFFER_STATE h) {
+        return h->yy_fill_buffer ? unread(h->yy_input_file) : find(h)->memory_text;
+    }
+
+    void mark_scanned(YY_BUFFER_STATE h) {
+        if (h->yy_fill_buffer)
+            read_to_end(h->yy_input_file);
+        else
+            find(h)->memory_text.clear();
     }
 
     void scan_to_end() {
-        // With no buffer current, yylex() creates one on yyin (stdin if null).
         if (!yy_current_buffer) {
+            // yylex() creates a buffer on yyin, or on stdin if yyin is null.
             std::FILE* in = yyin ? yyin : stdin;
-            std::string expected;
-            for (auto& s : streams_)
-                if (s->file == in && !s->read_to_end) expected = s->data;
-            expected_ = reference_br2nl(expected);
-            for (auto& s : streams_)
-                if (s->file == in) s->read_to_end = true;
-            chain_to = nullptr;
-            check_scan(nullptr);
+            check_scan(reference_br2nl(unread(in)), nullptr);
+            read_to_end(in);
             adopt_current();
             return;
         }
 
+        // Maybe let the end-of-input hook go on in another buffer, or in
+        // this one, whose stream (if any) has then ended.
         const YY_BUFFER_STATE first = yy_current_buffer;
         Buffer* next = provider_.ConsumeBool() ? pick() : nullptr;
         chain_to = next ? next->handle : nullptr;
-        expected_ = reference_br2nl(left_in(first));
-        if (next && next->handle != first) expected_ += reference_br2nl(left_in(next->handle));
-        check_scan(next);
+        std::string expected = reference_br2nl(left_in(first));
+        if (next && next->handle != first) expected += reference_br2nl(left_in(next->handle));
+        check_scan(expected, next);
         mark_scanned(first);
         if (next) mark_scanned(next->handle);
     }
 
-    void check_scan(Buffer* next) {
+    void check_scan(const std::string& expected, const Buffer* next) {
         std::fflush(yyout);
         const std::size_t before = out_size_;
         if (yylex() != 0) fail("yylex() returned non-zero");
         std::fflush(yyout);
-        const std::string got(out_ + before, out_size_ - before);
-        if (got != expected_) fail("output differs from the reference");
+        if (std::string(out_ + before, out_size_ - before) != expected) fail("output differs from the reference");
         if (chain_to) fail("the end-of-input hook was not called");
         if (next && next->handle != yy_current_buffer) fail("the hook's switch did not stick");
     }
@@ -264,7 +269,6 @@ class Session {
     std::vector<std::unique_ptr<Stream>> streams_;
     char* out_ = nullptr;
     std::size_t out_size_ = 0;
-    std::string expected_;
 };
 
 }  // namespace
