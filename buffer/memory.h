@@ -1,5 +1,9 @@
 // The only way the scanner obtains and releases memory. The wrappers make
 // no checks of their own: every caller tests for null.
+//
+// memory.cpp defines these three functions and nothing else, so that a test
+// program can define them itself and the linker leaves memory.o out of it:
+// that is how the tests make an allocation fail (fault_injection_test).
 #ifndef BR2NL_BUFFER_MEMORY_H
 #define BR2NL_BUFFER_MEMORY_H
 

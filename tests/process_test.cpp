@@ -78,5 +78,14 @@ TEST(Filter, StopsWhenTheReaderGoesAway) {
     EXPECT_EQ(r.out, "a");
 }
 
+TEST(Filter, AReaderThatGoesAwayIsAnErrorWhenSigpipeIsIgnored) {
+    // With SIGPIPE ignored a write to a pipe nobody reads fails with EPIPE
+    // instead of killing the filter; it must not end as if all went well.
+    const RunResult r = run_shell(
+        "trap '' PIPE; yes 'a<br>' 2>/dev/null | { timeout 60 \"$BR2NL\"; echo \"status $?\" >&2; } | head -c 1");
+    EXPECT_EQ(r.out, "a");
+    EXPECT_EQ(r.err, "output in scanner failed\nstatus 2\n");
+}
+
 }  // namespace
 }  // namespace br2nl::testing

@@ -88,10 +88,11 @@ std::string scan_stream(const std::string& input, int capacity) {
     }
     std::string result = contents_of(out);
 
-    // Leave no buffer behind, none bound to the streams closed below, and
-    // none for a later switch to abandon: the next scan starts from a
-    // buffer of its own.
+    // Release the buffer that read `in`, whichever it is, and forget the
+    // streams closed below: the next scan starts from a buffer of its own,
+    // and no buffer is ever created for a closed yyin.
     yy_delete_buffer(yy_current_buffer);
+    yyin = nullptr;
     yyout = nullptr;
     std::fclose(in);
     std::fclose(out);
