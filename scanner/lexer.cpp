@@ -5,6 +5,8 @@
 #include "buffer/refill.h"
 #include "buffer/scan_state.h"
 #include "scanner/automaton.h"
+#include "scanner/byte_runs.h"
+#include "scanner/output.h"
 
 using namespace br2nl;
 
@@ -44,6 +46,20 @@ void initialise() {
 //    behind it. Only text that begins like a tag reads on, and then backs
 //    up to the last accepting state it passed.
 //
+// Two more make the loop fast on ordinary text, without changing what it
+// matches or writes:
+//
+//  - Most bytes are whole tokens of the any-byte rule by themselves
+//    (byte_runs.h). Before a match, the run of such bytes at the scan
+//    position is skipped with one strchrnul(), which stops at the next '<'
+//    or NUL; the automaton then starts on that byte. The search needs no
+//    bound for the same reason the loop needs none, and a NUL of the data
+//    still ends in the end-of-buffer action below.
+//  - The any-byte rule's tokens, skipped runs included, lie back to back in
+//    the store, so they are written in batches (output.h): the pending
+//    range is written before the tag's newline, before every refill and
+//    before a fatal exit, so the output keeps the order of the input.
+//
 // The token protocol: after a token is set up, yytext points at it inside
 // the store, yy_c_buf_p points directly behind it, and the byte there has
 // been saved in yy_hold_char and replaced by a NUL. Everything that resumes
@@ -60,6 +76,11 @@ int yylex() {
     for (;;) {
         yy_cp = yy_c_buf_p;
         *yy_cp = yy_hold_char;
+
+        char* const yy_run_end = yy_end_of_run(yy_cp);
+        yy_pending_append(yy_cp, static_cast<std::size_t>(yy_run_end - yy_cp));
+        yy_cp = yy_run_end;
+
         yy_bp = yy_cp;
         yy_current_state = yy_start;
 
@@ -94,12 +115,15 @@ int yylex() {
             goto find_action;
 
         case ACTION_TAG:
+            // The newline stays a write of its own: a stream may run host
+            // code at it, which must find the output before it written.
+            yy_pending_write();
             std::putc('\n', yyout);
             break;
 
         case ACTION_ANY_BYTE:
         case ACTION_FALLBACK:
-            std::fwrite(yytext, static_cast<std::size_t>(yyleng), 1, yyout);
+            yy_pending_append(yytext, static_cast<std::size_t>(yyleng));
             break;
 
         case ACTION_END_OF_BUFFER: {
@@ -132,6 +156,9 @@ int yylex() {
                 goto find_action;
             }
 
+            // The refill moves the text, and yywrap() or the return may
+            // follow it: nothing may be pending past this point.
+            yy_pending_write();
             switch (yy_get_next_buffer()) {
             case REFILL_MORE_TEXT:
                 // The token in progress goes on over the new bytes.
@@ -169,6 +196,7 @@ int yylex() {
             return 0;
 
         default:
+            yy_pending_write();
             yy_fatal_error("fatal scanner internal error--no action found");
         }
     }
