@@ -7,11 +7,16 @@
 // without stepping the automaton over each byte.
 //
 // The run ends at the first byte outside that set. The set is derived from
-// the tables below, and the static assertion ties it to the search that
-// finds the end of a run: strchrnul() stops at kRunStop or at a NUL, and
-// those must be exactly the bytes outside the set. NUL is never in it, so a
-// run also ends at the sentinel, which needs no bound, and at a NUL of the
-// data, which the driver matches through its own NUL path.
+// the tables, and a static assertion ties it to the search that finds the
+// end of a run: strchrnul() stops at kRunStop or at a NUL, and those must
+// be exactly the bytes outside the set. NUL is never in it, so a run also
+// ends at the sentinel, which needs no bound, and at a NUL of the data,
+// which the driver matches through its own NUL path.
+//
+// A kRunStop is often a one-byte token as well: when the byte behind it
+// jams the automaton, the match backs up to the kRunStop alone. Those bytes
+// are derived from the tables too, and the run goes on across such a stop.
+// Reading the byte behind a stop is safe: at worst it is the sentinel.
 #ifndef BR2NL_SCANNER_BYTE_RUNS_H
 #define BR2NL_SCANNER_BYTE_RUNS_H
 
@@ -46,9 +51,40 @@ constexpr bool run_search_matches_the_tables() {
 static_assert(run_search_matches_the_tables(),
               "the run search stops at other bytes than those that are not whole tokens alone");
 
-// The end of the run of single-byte tokens that begins at `p`: the first
-// kRunStop or NUL at or after it. The store always ends in NUL sentinels.
-inline char* yy_end_of_run(char* p) { return strchrnul(p, kRunStop); }
+// Whether a kRunStop followed by `next` is a one-byte token of the
+// any-byte rule: the stop leads into an accepting state that goes on, and
+// `next` jams it, so the match backs up to the stop.
+constexpr bool stop_is_single_byte_token_before(unsigned char next) {
+    const yy_state_type s = yy_transition(kMatchStartState, yy_class_of(static_cast<unsigned char>(kRunStop)));
+    return yy_base[static_cast<std::size_t>(s)] != JAM_BASE && yy_accept[static_cast<std::size_t>(s)] == ACTION_ANY_BYTE &&
+           yy_transition(s, yy_class_of(next)) == JAM_STATE;
+}
+
+struct ByteSet {
+    bool contains[256];
+};
+
+constexpr ByteSet bytes_that_jam_after_a_stop() {
+    ByteSet set{};
+    for (int byte = 0; byte < 256; ++byte)
+        set.contains[byte] = stop_is_single_byte_token_before(static_cast<unsigned char>(byte));
+    return set;
+}
+
+inline constexpr ByteSet kJamsAfterStop = bytes_that_jam_after_a_stop();
+
+static_assert(!kJamsAfterStop.contains[0], "a NUL behind a stop must reach the driver's NUL path");
+
+// The end of the run of one-byte tokens that begins at `p`: the first NUL,
+// or the first kRunStop that may begin a longer token. The store always
+// ends in NUL sentinels, so neither search needs a bound.
+inline char* yy_end_of_run(char* p) {
+    for (;;) {
+        p = strchrnul(p, kRunStop);
+        if (*p != kRunStop || !kJamsAfterStop.contains[static_cast<unsigned char>(p[1])]) return p;
+        ++p;
+    }
+}
 
 }  // namespace br2nl
 

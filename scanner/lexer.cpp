@@ -34,7 +34,8 @@ void initialise() {
 // is that model with three refinements:
 //
 //  - Bytes are first mapped to one of 9 classes, and the transitions are
-//    packed with default chains (tables.h); yy_transition() hides both.
+//    packed with default chains (tables.h). The loop steps through the
+//    table unpacked from them at compile time: one lookup per byte.
 //  - The loop never compares its position with the end of the text. Every
 //    buffer ends in two NUL sentinels; NUL is the only byte of class 0, and
 //    after consuming a class-0 byte the automaton reads exactly one more
@@ -49,12 +50,13 @@ void initialise() {
 // Two more make the loop fast on ordinary text, without changing what it
 // matches or writes:
 //
-//  - Most bytes are whole tokens of the any-byte rule by themselves
-//    (byte_runs.h). Before a match, the run of such bytes at the scan
-//    position is skipped with one strchrnul(), which stops at the next '<'
-//    or NUL; the automaton then starts on that byte. The search needs no
-//    bound for the same reason the loop needs none, and a NUL of the data
-//    still ends in the end-of-buffer action below.
+//  - Most bytes are whole tokens of the any-byte rule by themselves, and
+//    so is a '<' that the byte behind it jams (byte_runs.h, derived from
+//    the tables). Before a match, the run of such tokens at the scan
+//    position is skipped with strchrnul(), which stops at a '<' or NUL;
+//    the automaton then starts on the first byte that may begin a longer
+//    token. The search needs no bound for the same reason the loop needs
+//    none, and a NUL of the data still ends in the end-of-buffer action.
 //  - The any-byte rule's tokens, skipped runs included, lie back to back in
 //    the store, so they are written in batches (output.h): the pending
 //    range is written before the tag's newline, before every refill and
@@ -88,7 +90,7 @@ int yylex() {
         do {
             const YY_CHAR yy_c = yy_class_of(static_cast<unsigned char>(*yy_cp));
             yy_record_if_accepting(yy_current_state, yy_cp);
-            yy_current_state = yy_transition(yy_current_state, yy_c);
+            yy_current_state = yy_unpacked.next[yy_current_state][yy_c];
             ++yy_cp;
         } while (yy_base[static_cast<std::size_t>(yy_current_state)] != JAM_BASE);
 
@@ -116,9 +118,10 @@ int yylex() {
 
         case ACTION_TAG:
             // The newline stays a write of its own: a stream may run host
-            // code at it, which must find the output before it written.
+            // code at it, which must find all output before it written.
+            // Unlocked, as in yy_pending_write().
             yy_pending_write();
-            std::putc('\n', yyout);
+            putc_unlocked('\n', yyout);
             break;
 
         case ACTION_ANY_BYTE:
