@@ -47,26 +47,31 @@ void initialise() {
 //    behind it. Only text that begins like a tag reads on, and then backs
 //    up to the last accepting state it passed.
 //
-// Two more make the loop fast on ordinary text, without changing what it
+// Three more make the loop fast on ordinary text, without changing what it
 // matches or writes:
 //
 //  - Most bytes are whole tokens of the any-byte rule by themselves, and
-//    so is a '<' that the byte behind it jams (byte_runs.h, derived from
-//    the tables). Before a match, the run of such tokens at the scan
-//    position is skipped with strchrnul(), which stops at a '<' or NUL;
-//    the automaton then starts on the first byte that may begin a longer
-//    token. The search needs no bound for the same reason the loop needs
-//    none, and a NUL of the data still ends in the end-of-buffer action.
+//    so is a '<' that the byte behind it jams (byte_runs.h, both sets
+//    derived from the tables). Before a match, the run of such tokens at
+//    the scan position is skipped in one search, 16 bytes at a time or
+//    with strchrnul(); the automaton then starts on the first byte that may
+//    begin a longer token: a '<' before 'b', 'B' or a NUL, or a NUL. The
+//    search is bounded by the sentinels like the loop, and a NUL of the
+//    data still ends in the end-of-buffer action.
 //  - The any-byte rule's tokens, skipped runs included, lie back to back in
 //    the store, so they are written in batches (output.h): the pending
 //    range is written before the tag's newline, before every refill and
 //    before a fatal exit, so the output keeps the order of the input.
+//  - A token of the any-byte rule is added to the pending range straight
+//    after its match, without the token protocol below: its action runs no
+//    host code, so nothing can see yytext before the next match, and the
+//    byte behind it is never replaced.
 //
 // The token protocol: after a token is set up, yytext points at it inside
 // the store, yy_c_buf_p points directly behind it, and the byte there has
 // been saved in yy_hold_char and replaced by a NUL. Everything that resumes
 // scanning or touches the byte at yy_c_buf_p first writes yy_hold_char
-// back.
+// back. Every token that reaches the dispatch below is set up this way.
 int yylex() {
     yy_state_type yy_current_state;
     char* yy_cp;
@@ -79,7 +84,9 @@ int yylex() {
         yy_cp = yy_c_buf_p;
         *yy_cp = yy_hold_char;
 
-        char* const yy_run_end = yy_end_of_run(yy_cp);
+    next_token:
+        // The first sentinel lies behind the yy_n_chars valid bytes.
+        char* const yy_run_end = yy_end_of_run(yy_cp, yy_current_buffer->yy_ch_buf + yy_n_chars);
         yy_pending_append(yy_cp, static_cast<std::size_t>(yy_run_end - yy_cp));
         yy_cp = yy_run_end;
 
@@ -100,6 +107,13 @@ int yylex() {
             yy_cp = yy_last_accepting_cpos;
             yy_current_state = yy_last_accepting_state;
             yy_act = yy_accept[static_cast<std::size_t>(yy_current_state)];
+        }
+        if (yy_act == ACTION_ANY_BYTE) {
+            // Its action only adds it to the pending output, and no host
+            // code runs before the next match: the token need not be made
+            // visible, and the byte behind it stays in place.
+            yy_pending_append(yy_bp, static_cast<std::size_t>(yy_cp - yy_bp));
+            goto next_token;
         }
 
         yytext = yy_bp;
@@ -124,7 +138,6 @@ int yylex() {
             putc_unlocked('\n', yyout);
             break;
 
-        case ACTION_ANY_BYTE:
         case ACTION_FALLBACK:
             yy_pending_append(yytext, static_cast<std::size_t>(yyleng));
             break;
