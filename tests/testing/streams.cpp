@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "br2nl.h"
+#include "buffer/scan_state.h"
 
 namespace br2nl::testing {
 
@@ -64,6 +65,8 @@ std::string scan_stream(const std::string& input, int capacity) {
 
     YY_BUFFER_STATE own = nullptr;
     if (capacity > 0) {
+        // The buffer a switch leaves is the host's to delete.
+        yy_delete_buffer(yy_current_buffer);
         own = yy_create_buffer(in, capacity);
         yy_switch_to_buffer(own);
     } else {
