@@ -6,6 +6,7 @@
 #include "buffer/scan_state.h"
 #include "scanner/automaton.h"
 #include "scanner/byte_runs.h"
+#include "scanner/lookahead.h"
 #include "scanner/output.h"
 
 using namespace br2nl;
@@ -47,7 +48,7 @@ void initialise() {
 //    behind it. Only text that begins like a tag reads on, and then backs
 //    up to the last accepting state it passed.
 //
-// Three more make the loop fast on ordinary text, without changing what it
+// Four more make the loop fast on ordinary text, without changing what it
 // matches or writes:
 //
 //  - Most bytes are whole tokens of the any-byte rule by themselves, and
@@ -62,6 +63,10 @@ void initialise() {
 //    the store, so they are written in batches (output.h): the pending
 //    range is written before the tag's newline, before every refill and
 //    before a fatal exit, so the output keeps the order of the input.
+//  - A match that begins at a '<' with three bytes other than NUL behind
+//    it is decided by their classes; a table that the compiler makes by
+//    running this loop over every combination gives its end state and
+//    length without stepping (lookahead.h).
 //  - A token of the any-byte rule is added to the pending range straight
 //    after its match, without the token protocol below: its action runs no
 //    host code, so nothing can see yytext before the next match, and the
@@ -91,6 +96,11 @@ int yylex() {
         yy_cp = yy_run_end;
 
         yy_bp = yy_cp;
+        if (const MatchOutcome known = yy_match_at_stop(yy_cp); known.length != 0) {
+            yy_cp += known.length;
+            yy_current_state = known.state;
+            goto find_action;
+        }
         yy_current_state = yy_start;
 
     match:
