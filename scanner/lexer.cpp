@@ -57,7 +57,7 @@ void initialise() {
 //    the scan position is skipped in one search, 16 bytes at a time or
 //    with strchrnul(); the automaton then starts on the first byte that may
 //    begin a longer token: a '<' before 'b', 'B' or a NUL, or a NUL. The
-//    search is bounded by the sentinels like the loop, and a NUL of the
+//    search reads no further than the second sentinel, and a NUL of the
 //    data still ends in the end-of-buffer action.
 //  - The any-byte rule's tokens, skipped runs included, lie back to back in
 //    the store, so they are written in batches (output.h): the pending
