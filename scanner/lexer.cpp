@@ -5,6 +5,9 @@
 #include "buffer/refill.h"
 #include "buffer/scan_state.h"
 #include "scanner/automaton.h"
+#include "scanner/byte_runs.h"
+#include "scanner/lookahead.h"
+#include "scanner/output.h"
 
 using namespace br2nl;
 
@@ -32,7 +35,8 @@ void initialise() {
 // is that model with three refinements:
 //
 //  - Bytes are first mapped to one of 9 classes, and the transitions are
-//    packed with default chains (tables.h); yy_transition() hides both.
+//    packed with default chains (tables.h). The loop steps through the
+//    table unpacked from them at compile time: one lookup per byte.
 //  - The loop never compares its position with the end of the text. Every
 //    buffer ends in two NUL sentinels; NUL is the only byte of class 0, and
 //    after consuming a class-0 byte the automaton reads exactly one more
@@ -44,11 +48,35 @@ void initialise() {
 //    behind it. Only text that begins like a tag reads on, and then backs
 //    up to the last accepting state it passed.
 //
+// Four more make the loop fast on ordinary text, without changing what it
+// matches or writes:
+//
+//  - Most bytes are whole tokens of the any-byte rule by themselves, and
+//    so is a '<' that the byte behind it jams (byte_runs.h, both sets
+//    derived from the tables). Before a match, the run of such tokens at
+//    the scan position is skipped in one search, 16 bytes at a time or
+//    with strchrnul(); the automaton then starts on the first byte that may
+//    begin a longer token: a '<' before 'b', 'B' or a NUL, or a NUL. The
+//    search reads no further than the second sentinel, and a NUL of the
+//    data still ends in the end-of-buffer action.
+//  - The any-byte rule's tokens, skipped runs included, lie back to back in
+//    the store, so they are written in batches (output.h): the pending
+//    range is written before the tag's newline, before every refill and
+//    before a fatal exit, so the output keeps the order of the input.
+//  - A match that begins at a '<' with three bytes other than NUL behind
+//    it is decided by their classes; a table that the compiler makes by
+//    running this loop over every combination gives its end state and
+//    length without stepping (lookahead.h).
+//  - A token of the any-byte rule is added to the pending range straight
+//    after its match, without the token protocol below: its action runs no
+//    host code, so nothing can see yytext before the next match, and the
+//    byte behind it is never replaced.
+//
 // The token protocol: after a token is set up, yytext points at it inside
 // the store, yy_c_buf_p points directly behind it, and the byte there has
 // been saved in yy_hold_char and replaced by a NUL. Everything that resumes
 // scanning or touches the byte at yy_c_buf_p first writes yy_hold_char
-// back.
+// back. Every token that reaches the dispatch below is set up this way.
 int yylex() {
     yy_state_type yy_current_state;
     char* yy_cp;
@@ -60,14 +88,26 @@ int yylex() {
     for (;;) {
         yy_cp = yy_c_buf_p;
         *yy_cp = yy_hold_char;
+
+    next_token:
+        // The first sentinel lies behind the yy_n_chars valid bytes.
+        char* const yy_run_end = yy_end_of_run(yy_cp, yy_current_buffer->yy_ch_buf + yy_n_chars);
+        yy_pending_append(yy_cp, static_cast<std::size_t>(yy_run_end - yy_cp));
+        yy_cp = yy_run_end;
+
         yy_bp = yy_cp;
+        if (const MatchOutcome known = yy_match_at_stop(yy_cp); known.length != 0) {
+            yy_cp += known.length;
+            yy_current_state = known.state;
+            goto find_action;
+        }
         yy_current_state = yy_start;
 
     match:
         do {
             const YY_CHAR yy_c = yy_class_of(static_cast<unsigned char>(*yy_cp));
             yy_record_if_accepting(yy_current_state, yy_cp);
-            yy_current_state = yy_transition(yy_current_state, yy_c);
+            yy_current_state = yy_unpacked.next[yy_current_state][yy_c];
             ++yy_cp;
         } while (yy_base[static_cast<std::size_t>(yy_current_state)] != JAM_BASE);
 
@@ -77,6 +117,13 @@ int yylex() {
             yy_cp = yy_last_accepting_cpos;
             yy_current_state = yy_last_accepting_state;
             yy_act = yy_accept[static_cast<std::size_t>(yy_current_state)];
+        }
+        if (yy_act == ACTION_ANY_BYTE) {
+            // Its action only adds it to the pending output, and no host
+            // code runs before the next match: the token need not be made
+            // visible, and the byte behind it stays in place.
+            yy_pending_append(yy_bp, static_cast<std::size_t>(yy_cp - yy_bp));
+            goto next_token;
         }
 
         yytext = yy_bp;
@@ -94,12 +141,15 @@ int yylex() {
             goto find_action;
 
         case ACTION_TAG:
-            std::putc('\n', yyout);
+            // The newline stays a write of its own: a stream may run host
+            // code at it, which must find all output before it written.
+            // Unlocked, as in yy_pending_write().
+            yy_pending_write();
+            putc_unlocked('\n', yyout);
             break;
 
-        case ACTION_ANY_BYTE:
         case ACTION_FALLBACK:
-            std::fwrite(yytext, static_cast<std::size_t>(yyleng), 1, yyout);
+            yy_pending_append(yytext, static_cast<std::size_t>(yyleng));
             break;
 
         case ACTION_END_OF_BUFFER: {
@@ -132,6 +182,9 @@ int yylex() {
                 goto find_action;
             }
 
+            // The refill moves the text, and yywrap() or the return may
+            // follow it: nothing may be pending past this point.
+            yy_pending_write();
             switch (yy_get_next_buffer()) {
             case REFILL_MORE_TEXT:
                 // The token in progress goes on over the new bytes.
@@ -169,6 +222,7 @@ int yylex() {
             return 0;
 
         default:
+            yy_pending_write();
             yy_fatal_error("fatal scanner internal error--no action found");
         }
     }

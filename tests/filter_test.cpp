@@ -1,12 +1,12 @@
-// The filter's output, in-process, for every way a stream can deliver it:
-// a buffer of the default capacity and host buffers too small to hold a
-// tag, which must grow.
+// The filter's output, in-process, for every way a host can hand it the
+// input (testing/scan_modes.h).
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
 #include "testing/reference.h"
+#include "testing/scan_modes.h"
 #include "testing/streams.h"
 
 namespace br2nl::testing {
@@ -41,22 +41,31 @@ const Case kCases[] = {
     {"high bytes", "\x80<br>\xff\xfe", "\x80\n\xff\xfe"},
     {"tag after jam", "<bx<br>", "<bx\n"},
     {"greater than alone", ">>", ">>"},
+    // Where a run of one-byte tokens ends, and where it goes on.
+    {"run then tag", "plain text<br>more", "plain text\nmore"},
+    {"run into NUL", "abc\0def"s, "abc\0def"s},
+    {"run into partial tag at end", "abc<br", "abc<br"},
+    {"run across jamming opens", "a<p>b<>c<<d< <\n", "a<p>b<>c<<d< <\n"},
+    {"run into open then tag", "x<<br>y", "x<\ny"},
+    {"open before NUL", "a<\0br>"s, "a<\0br>"s},
+    {"open at end", "abc<", "abc<"},
+    {"open before open before tag", "<<<BR>", "<<\n"},
+    {"tags between runs", "<p><br><i><BR>", "<p>\n<i>\n"},
 };
 
-// 0 stands for the default capacity; 1 to 5 force the store to grow.
-class FilterTest : public ::testing::TestWithParam<int> {};
+class FilterTest : public ::testing::TestWithParam<ScanMode> {};
 
 TEST_P(FilterTest, HandPickedCases) {
     for (const Case& c : kCases) {
         ASSERT_EQ(reference_br2nl(c.input), c.expected) << c.name;
-        EXPECT_EQ(scan_stream(c.input, GetParam()), c.expected) << c.name;
+        EXPECT_EQ(GetParam().scan(c.input), c.expected) << c.name;
     }
 }
 
 TEST_P(FilterTest, EveryByteValue) {
     std::string all;
     for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
-    EXPECT_EQ(scan_stream(all + "<br>" + all, GetParam()), all + "\n" + all);
+    EXPECT_EQ(GetParam().scan(all + "<br>" + all), all + "\n" + all);
 }
 
 // Tag soup: every prefix of both tags, near misses, NULs and high bytes.
@@ -77,18 +86,16 @@ std::string random_soup(std::mt19937& rng, std::size_t size) {
 }
 
 TEST_P(FilterTest, GeneratedSoupMatchesTheReference) {
-    std::mt19937 rng(GetParam() + 1);
-    for (std::size_t size : {1u, 2u, 3u, 4u, 5u, 17u, 100u, 4096u, 20000u}) {
-        const std::string input = random_soup(rng, size);
-        EXPECT_EQ(scan_stream(input, GetParam()), reference_br2nl(input)) << "size " << size;
+    for (unsigned seed : {1u, 2u, 3u}) {
+        std::mt19937 rng(seed);
+        for (std::size_t size : {1u, 2u, 3u, 4u, 5u, 17u, 100u, 4096u, 20000u}) {
+            const std::string input = random_soup(rng, size);
+            EXPECT_EQ(GetParam().scan(input), reference_br2nl(input)) << "seed " << seed << " size " << size;
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Capacities, FilterTest, ::testing::Values(0, 1, 2, 3, 4, 5),
-                         [](const auto& param_info) {
-                             const int capacity = param_info.param;
-                             return capacity ? "capacity" + std::to_string(capacity) : "default"s;
-                         });
+INSTANTIATE_TEST_SUITE_P(Modes, FilterTest, ::testing::ValuesIn(kScanModes), scan_mode_name);
 
 // A refill reads at most 8192 bytes and a default store holds 16384: put a
 // tag, a partial tag or a NUL across each of those boundaries.

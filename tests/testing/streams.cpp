@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "br2nl.h"
 #include "buffer/scan_state.h"
 
@@ -95,6 +98,28 @@ std::string scan_stream(const std::string& input, int capacity) {
     yyin = nullptr;
     yyout = nullptr;
     std::fclose(in);
+    std::fclose(out);
+    return result;
+}
+
+std::string scan_memory(const std::string& input, MemoryBuffer kind) {
+    std::FILE* out = std::tmpfile();
+    yyout = out;
+
+    std::vector<char> block(input.begin(), input.end());
+    block.insert(block.end(), 2, '\0');
+    YY_BUFFER_STATE b = kind == MemoryBuffer::kCopy
+                            ? yy_scan_bytes(input.data(), static_cast<int>(input.size()))
+                            : yy_scan_buffer(block.data(), static_cast<yy_size_t>(block.size()));
+    EXPECT_NE(b, nullptr);
+    while (yylex() != 0) {
+    }
+    std::string result = contents_of(out);
+    // The scan wrote into the block, but left the input in it as it was.
+    EXPECT_TRUE(std::equal(input.begin(), input.end(), block.begin()));
+
+    yy_delete_buffer(b);
+    yyout = nullptr;
     std::fclose(out);
     return result;
 }

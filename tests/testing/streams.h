@@ -32,6 +32,13 @@ std::string scan_to_end(const std::function<void()>& on_tag = nullptr);
 // that capacity. Either is deleted afterwards, leaving no buffer current.
 std::string scan_stream(const std::string& input, int capacity = 0);
 
+// Scans `input` from memory with yylex() until it returns 0 and returns
+// what was written to yyout: a copy made by yy_scan_bytes(), or with
+// kInPlace a block of the caller's, sentinels appended, through
+// yy_scan_buffer(). The buffer is deleted afterwards.
+enum class MemoryBuffer { kCopy, kInPlace };
+std::string scan_memory(const std::string& input, MemoryBuffer kind);
+
 }  // namespace br2nl::testing
 
 #endif

@@ -1,0 +1,125 @@
+// yylex() over in-memory buffers, in bytes of input per second, for inputs
+// from a few bytes to 16 MiB: the scanner alone, without reads, and with
+// its output going to a stream that drops it.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "br2nl.h"
+#include "testing/reference.h"
+
+// No further input after the end of a buffer.
+extern "C" int yywrap() { return 1; }
+
+namespace {
+
+// The output stream: fully buffered, like a file or a pipe, and its
+// bytes dropped, or kept while the output is checked.
+std::string* kept_output = nullptr;
+
+ssize_t sink_write(void*, const char* buf, size_t size) {
+    if (kept_output) kept_output->append(buf, size);
+    return static_cast<ssize_t>(size);
+}
+
+std::FILE* open_sink() {
+    static char buffer[1 << 16];
+    cookie_io_functions_t io{};
+    io.write = sink_write;
+    std::FILE* f = fopencookie(nullptr, "w", io);
+    setvbuf(f, buffer, _IOFBF, sizeof buffer);
+    return f;
+}
+
+// Inputs like the corpora of bench/make_corpus.py, made by pieces picked
+// with a seeded std::mt19937, whose sequence the standard fixes.
+enum class Text { kTags, kPlain, kPartialTags, kRandomBytes };
+
+std::string make_text(Text kind, std::size_t size) {
+    static const std::vector<std::string> kTagPieces = {
+        " ", " ", " ", "the", "of", "and", "text", "line", "<p>", "</p>", "<b>", "</b>", "<br>",
+        "<br>", "<BR>", "<Br>", "<br >", "<i>", "</i>", "\n", ".", "a"};
+    static const std::vector<std::string> kPlainPieces = {
+        " ", " ", " ", "the", "of", "and", "text", "line", "scanner", "break", "\n", ".", "a", "br"};
+    static const std::vector<std::string> kPartialPieces = {
+        "<", "<b", "<br", "<B", "<BR", "<Br", "<br>", "<BR>", "r>", ">", "x", "word", " "};
+    std::mt19937 rng(1);
+    std::string s;
+    while (s.size() < size) {
+        switch (kind) {
+        case Text::kTags: s += kTagPieces[rng() % kTagPieces.size()]; break;
+        case Text::kPlain: s += kPlainPieces[rng() % kPlainPieces.size()]; break;
+        case Text::kPartialTags: s += kPartialPieces[rng() % kPartialPieces.size()]; break;
+        case Text::kRandomBytes: s += static_cast<char>(rng() & 0xff); break;
+        }
+    }
+    s.resize(size);
+    return s;
+}
+
+// Scans the block, which ends in its two sentinels, to the end.
+void scan(std::vector<char>& block) {
+    YY_BUFFER_STATE b = yy_scan_buffer(block.data(), static_cast<yy_size_t>(block.size()));
+    while (yylex() != 0) {
+    }
+    yy_delete_buffer(b);
+}
+
+void BM_ScanBuffer(benchmark::State& state, Text kind) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const std::string text = make_text(kind, size);
+    std::vector<char> block(text.begin(), text.end());
+    block.insert(block.end(), 2, '\0');
+
+    // A benchmark of wrong output measures nothing: check it once.
+    std::fflush(yyout);
+    std::string out;
+    kept_output = &out;
+    scan(block);
+    std::fflush(yyout);
+    kept_output = nullptr;
+    if (out != br2nl::testing::reference_br2nl(text)) {
+        state.SkipWithError("the output differs from the reference");
+        return;
+    }
+
+    for (auto _ : state) scan(block);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+// yy_scan_bytes() copies the input into a store of its own first.
+void BM_ScanBytes(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const std::string text = make_text(Text::kTags, size);
+    for (auto _ : state) {
+        YY_BUFFER_STATE b = yy_scan_bytes(text.data(), static_cast<int>(text.size()));
+        while (yylex() != 0) {
+        }
+        yy_delete_buffer(b);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+constexpr std::int64_t kSmallest = 8;
+constexpr std::int64_t kLargest = 16 << 20;
+
+BENCHMARK_CAPTURE(BM_ScanBuffer, tags, Text::kTags)->RangeMultiplier(8)->Range(kSmallest, kLargest);
+BENCHMARK_CAPTURE(BM_ScanBuffer, plain, Text::kPlain)->RangeMultiplier(8)->Range(kSmallest, kLargest);
+BENCHMARK_CAPTURE(BM_ScanBuffer, partial_tags, Text::kPartialTags)->RangeMultiplier(8)->Range(kSmallest, kLargest);
+BENCHMARK_CAPTURE(BM_ScanBuffer, random_bytes, Text::kRandomBytes)->RangeMultiplier(8)->Range(kSmallest, kLargest);
+BENCHMARK(BM_ScanBytes)->RangeMultiplier(8)->Range(kSmallest, kLargest);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    yyout = open_sink();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::fclose(yyout);
+    return 0;
+}

@@ -1,0 +1,106 @@
+// The filter over generated inputs, through every scan mode, against the
+// reference: any difference is a failure. The inputs put the ends of runs
+// of one-byte tokens, partial tags and NUL bytes everywhere, including on
+// the boundaries of a read (8192 bytes) and of the default store (16384).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "testing/reference.h"
+#include "testing/scan_modes.h"
+
+namespace br2nl::testing {
+namespace {
+
+using namespace std::string_literals;
+
+// Checks `input` through `mode` and, on a difference, says where the
+// outputs part, instead of printing both.
+::testing::AssertionResult scans_like_the_reference(const ScanMode& mode, const std::string& input) {
+    const std::string want = reference_br2nl(input);
+    const std::string got = mode.scan(input);
+    if (got == want) return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+    return ::testing::AssertionFailure() << mode.name << ": input of " << input.size() << " bytes, output of "
+                                         << got.size() << " bytes instead of " << want.size()
+                                         << ", first difference at output byte " << at;
+}
+
+// What stands between the runs of plain text: every prefix of both tags,
+// near misses, and NUL bytes alone and inside tags.
+const std::string kBreaks[] = {"<br>", "<BR>", "<", "<b", "<br", "<B", "<BR", "<Br>", "<bR>", "<p>",
+                               "<br >", "<<br>", "\0"s, "<\0"s, "<b\0r>"s, "\n", "\xff<br>"};
+
+// Runs of plain bytes, mostly short, some thousands of bytes long, each
+// followed by a break.
+std::string runs_and_breaks(std::mt19937& rng, std::size_t size) {
+    std::geometric_distribution<std::size_t> short_run(0.2);
+    std::uniform_int_distribution<std::size_t> long_run(0, 9000);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kBreaks) - 1);
+    std::string s;
+    while (s.size() < size) {
+        const std::size_t run = rng() % 8 ? short_run(rng) : long_run(rng);
+        for (std::size_t i = 0; i < run; ++i) s += static_cast<char>('a' + i % 26);
+        s += kBreaks[pick(rng)];
+    }
+    s.resize(size);
+    return s;
+}
+
+// Every byte the automaton tells apart, and one it does not.
+std::string tag_bytes(std::mt19937& rng, std::size_t size) {
+    static const std::string kAlphabet = "<brBR>\n\0x"s;
+    std::string s(size, '\0');
+    for (char& c : s) c = kAlphabet[rng() % kAlphabet.size()];
+    return s;
+}
+
+std::string any_bytes(std::mt19937& rng, std::size_t size) {
+    std::string s(size, '\0');
+    for (char& c : s) c = static_cast<char>(rng() & 0xff);
+    return s;
+}
+
+class DifferentialTest : public ::testing::TestWithParam<ScanMode> {};
+
+TEST_P(DifferentialTest, GeneratedInputs) {
+    const struct {
+        const char* name;
+        std::string (*generate)(std::mt19937&, std::size_t);
+    } kGenerators[] = {{"runs and breaks", runs_and_breaks}, {"tag bytes", tag_bytes}, {"any bytes", any_bytes}};
+    const std::size_t kSizes[] = {1, 2, 3, 4, 5, 6, 7, 8, 31, 255, 8190, 8191, 8192, 8193, 8194,
+                                  16383, 16384, 16385, 50000};
+    for (const auto& generator : kGenerators) {
+        for (unsigned seed : {1u, 2u, 3u}) {
+            std::mt19937 rng(seed);
+            for (std::size_t size : kSizes) {
+                const std::string input = generator.generate(rng, size);
+                ASSERT_TRUE(scans_like_the_reference(GetParam(), input)) << generator.name << ", seed " << seed;
+            }
+        }
+    }
+}
+
+// Every input of up to four bytes over the bytes the automaton tells apart:
+// each token at each distance from the sentinel.
+TEST_P(DifferentialTest, EveryShortInput) {
+    static const std::string kAlphabet = "<brBR>\0x"s;
+    std::string input;
+    for (std::size_t length = 0; length <= 4; ++length) {
+        std::size_t count = 1;
+        for (std::size_t i = 0; i < length; ++i) count *= kAlphabet.size();
+        for (std::size_t n = 0; n < count; ++n) {
+            input.clear();
+            for (std::size_t i = 0, rest = n; i < length; ++i, rest /= kAlphabet.size())
+                input += kAlphabet[rest % kAlphabet.size()];
+            ASSERT_TRUE(scans_like_the_reference(GetParam(), input));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DifferentialTest, ::testing::ValuesIn(kScanModes), scan_mode_name);
+
+}  // namespace
+}  // namespace br2nl::testing
