@@ -37,11 +37,14 @@ ssize_t read_then_fail(void* cookie, char* buf, size_t size) {
     return static_cast<ssize_t>(n);
 }
 
-// Leaked on purpose: only the death tests' children read it.
+// Only the death tests' children read it, and they end through exit(),
+// so the source lives in static storage, where LeakSanitizer sees it.
 std::FILE* failing_stream(const std::string& data) {
+    static Failing source;
+    source = Failing{data};
     cookie_io_functions_t io{};
     io.read = read_then_fail;
-    return fopencookie(new Failing{data}, "r", io);
+    return fopencookie(&source, "r", io);
 }
 
 // Exactly one refill's worth of lines, ending inside a line: the first read
