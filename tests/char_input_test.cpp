@@ -122,6 +122,34 @@ TEST(Input, AtTheEndGoesOnInTheBufferTheHookChose) {
     std::fclose(in);
 }
 
+TEST(Input, AtTheEndGoesOnInTheStreamTheHookChose) {
+    // Character input leaves the switch flag as it finds it; an end of
+    // input met by the driver clears it.
+    std::FILE* empty = file_with("");
+    yyrestart(empty);
+    EXPECT_EQ(scan_to_end(), "");
+
+    std::FILE* first = file_with("<br>");
+    std::FILE* second = file_with("yz");
+    yyrestart(first);
+    bool chained = false;
+    ScopedWrapHook hook([&] {
+        if (std::exchange(chained, true)) return 1;
+        yyin = second;
+        return 0;
+    });
+    // The hook named a new stream without switching buffers: the current
+    // buffer restarts on it, and the tag's own text is dropped.
+    EXPECT_EQ(scan_to_end([&] {
+                  EXPECT_EQ(input(), 'y');
+                  EXPECT_EQ(yy_current_buffer->yy_input_file, second);
+              }),
+              "\nz");
+    std::fclose(empty);
+    std::fclose(first);
+    std::fclose(second);
+}
+
 TEST(Yyunput, InTheMiddleOfABuffer) {
     // Only the low 8 bits are stored: -1 is byte 255, not end of input.
     const struct {
