@@ -35,8 +35,7 @@ void initialise() {
 // is that model with three refinements:
 //
 //  - Bytes are first mapped to one of 9 classes, and the transitions are
-//    packed with default chains (tables.h). The loop steps through the
-//    table unpacked from them at compile time: one lookup per byte.
+//    packed with default chains (tables.h); yy_transition() hides both.
 //  - The loop never compares its position with the end of the text. Every
 //    buffer ends in two NUL sentinels; NUL is the only byte of class 0, and
 //    after consuming a class-0 byte the automaton reads exactly one more
@@ -107,7 +106,7 @@ int yylex() {
         do {
             const YY_CHAR yy_c = yy_class_of(static_cast<unsigned char>(*yy_cp));
             yy_record_if_accepting(yy_current_state, yy_cp);
-            yy_current_state = yy_unpacked.next[yy_current_state][yy_c];
+            yy_current_state = yy_transition(yy_current_state, yy_c);
             ++yy_cp;
         } while (yy_base[static_cast<std::size_t>(yy_current_state)] != JAM_BASE);
 

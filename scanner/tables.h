@@ -95,25 +95,6 @@ constexpr yy_state_type yy_transition(yy_state_type s, YY_CHAR c) {
 
 constexpr YY_CHAR yy_class_of(unsigned char byte) { return static_cast<YY_CHAR>(yy_ec[byte]); }
 
-// The logical table next[state][class] for states 0..JAM_STATE, unpacked
-// from the tables above at compile time. The match loop takes one lookup
-// per byte here instead of walking a default chain, whose varying length
-// the processor cannot predict. The packed tables stay the definition;
-// this is only ever built from them.
-struct UnpackedTransitions {
-    std::int8_t next[JAM_STATE + 1][yy_meta.size()];
-};
-
-constexpr UnpackedTransitions unpack_transitions() {
-    UnpackedTransitions t{};
-    for (yy_state_type s = 1; s <= JAM_STATE; ++s)
-        for (std::size_t c = 0; c < yy_meta.size(); ++c)
-            t.next[s][c] = static_cast<std::int8_t>(yy_transition(s, static_cast<YY_CHAR>(c)));
-    return t;
-}
-
-inline constexpr UnpackedTransitions yy_unpacked = unpack_transitions();
-
 namespace table_checks {
 
 inline constexpr int kStates = 11;   // real states 1..11

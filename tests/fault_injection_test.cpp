@@ -51,7 +51,7 @@ struct Scenario {
     std::vector<const char*> messages;  // the message when call i + 1 fails
 };
 
-void scan_to_end() {
+void scan_discarding_output() {
     yyout = std::tmpfile();
     while (yylex() != 0) {
     }
@@ -63,37 +63,37 @@ const Scenario kScenarios[] = {
     {"FirstBufferOfYylex",
      [] {
          yyin = file_with("a<br>b");
-         scan_to_end();
+         scan_discarding_output();
      },
      {kCreate, kCreate}},
     {"YyrestartWithNoBuffer", [] {
          yyrestart(file_with("a<br>b"));
-         scan_to_end();
+         scan_discarding_output();
      },
      {kCreate, kCreate}},
     // Capacity 1 doubles to 2, 4 and 8 to hold "<br" and read behind it.
     {"GrowingATinyHostBuffer",
      [] {
          yy_switch_to_buffer(yy_create_buffer(file_with("<br>x"), 1));
-         scan_to_end();
+         scan_discarding_output();
      },
      {kCreate, kCreate, kGrow, kGrow, kGrow}},
     {"ScanBytes",
      [] {
          yy_scan_bytes("a<br>b", 6);
-         scan_to_end();
+         scan_discarding_output();
      },
      {kScanBytes, kScanBuffer}},
     {"ScanString",
      [] {
          yy_scan_string("a<br>b");
-         scan_to_end();
+         scan_discarding_output();
      },
      {kScanBytes, kScanBuffer}},
     {"ScanBuffer",
      [] {
          yy_scan_buffer(block, sizeof block);
-         scan_to_end();
+         scan_discarding_output();
      },
      {kScanBuffer}},
 };

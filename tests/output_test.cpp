@@ -22,11 +22,7 @@ std::vector<std::string> writes_for(const std::string& input) {
     std::string out;
     std::FILE* in = file_with(input);
     yyrestart(in);
-    yyout = hook_stream(&out, [&](const std::string& bytes) { writes.push_back(bytes); });
-    while (yylex() != 0) {
-    }
-    std::fclose(yyout);
-    yyout = nullptr;
+    scan_into(&out, [&](const std::string& bytes) { writes.push_back(bytes); });
     std::fclose(in);
     return writes;
 }
@@ -44,13 +40,9 @@ TEST(Output, EverythingBeforeATagIsWrittenWhenItsNewlineIs) {
     std::vector<std::string> before_each_tag;
     std::FILE* in = file_with(input);
     yyrestart(in);
-    yyout = hook_stream(&out, [&](const std::string& bytes) {
+    scan_into(&out, [&](const std::string& bytes) {
         if (bytes == "\n") before_each_tag.push_back(out.substr(0, out.size() - 1));
     });
-    while (yylex() != 0) {
-    }
-    std::fclose(yyout);
-    yyout = nullptr;
     std::fclose(in);
     EXPECT_EQ(before_each_tag, (std::vector<std::string>{"text", "text\n<p>more", "text\n<p>more\n<"}));
 }
@@ -108,11 +100,7 @@ TEST(Output, EverythingMatchedIsWrittenBeforeTheNextRead) {
     std::FILE* in = fopencookie(&reader, "r", io);
 
     yyrestart(in);
-    yyout = hook_stream(&out);
-    while (yylex() != 0) {
-    }
-    std::fclose(yyout);
-    yyout = nullptr;
+    scan_into(&out);
     std::fclose(in);
     EXPECT_EQ(out, reference_br2nl(input));
     EXPECT_GT(reader.reads, input.size() / 8192);  // the checks ran
@@ -131,11 +119,7 @@ TEST(Output, EverythingIsWrittenBeforeTheEndOfInputHook) {
         return 0;
     });
     yyrestart(first);
-    yyout = hook_stream(&out);
-    while (yylex() != 0) {
-    }
-    std::fclose(yyout);
-    yyout = nullptr;
+    scan_into(&out);
     std::fclose(first);
     std::fclose(second);
     EXPECT_EQ(at_each_wrap, (std::vector<std::string>{"first\nstream<b", "first\nstream<br>second"}));

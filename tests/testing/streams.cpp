@@ -65,15 +65,19 @@ std::FILE* hook_stream(std::string* sink, std::function<void(const std::string&)
     return f;
 }
 
-std::string scan_to_end(const std::function<void()>& on_tag) {
-    std::string out;
-    yyout = hook_stream(&out, [&](const std::string& bytes) {
-        if (on_tag && bytes == "\n") on_tag();
-    });
+void scan_into(std::string* sink, std::function<void(const std::string&)> on_write) {
+    yyout = hook_stream(sink, std::move(on_write));
     while (yylex() != 0) {
     }
     std::fclose(yyout);
     yyout = nullptr;
+}
+
+std::string scan_to_end(const std::function<void()>& on_tag) {
+    std::string out;
+    scan_into(&out, [&](const std::string& bytes) {
+        if (on_tag && bytes == "\n") on_tag();
+    });
     return out;
 }
 

@@ -20,6 +20,10 @@ std::string contents_of(std::FILE* f);
 std::FILE* hook_stream(std::string* sink, std::function<void(const std::string&)> on_write = nullptr);
 
 // Calls yylex() until it returns 0, on whatever buffer or yyin the test has
+// set up, with yyout a hook_stream() over `sink` and `on_write`.
+void scan_into(std::string* sink, std::function<void(const std::string&)> on_write = nullptr);
+
+// Calls yylex() until it returns 0, on whatever buffer or yyin the test has
 // set up, and returns what was written to yyout. `on_tag`, if set, runs in
 // the middle of each tag rule's action, inside the write of its newline:
 // the state a rule action sees. The newline is a write of its own, so the
