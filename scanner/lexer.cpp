@@ -5,34 +5,18 @@
 #include "buffer/refill.h"
 #include "buffer/scan_state.h"
 #include "scanner/automaton.h"
-#include "scanner/byte_runs.h"
-#include "scanner/lookahead.h"
+#include "scanner/blocks.h"
+#include "scanner/driver.h"
 #include "scanner/output.h"
 
 using namespace br2nl;
-
-namespace {
-
-// Applies the defaults a host has not set and loads the current buffer,
-// creating a stream buffer on yyin when none is current: on the first
-// call, and again after the host deleted the current buffer.
-void initialise() {
-    yy_init = 0;
-    if (!yy_start) yy_start = 1;
-    if (!yyin) yyin = stdin;
-    if (!yyout) yyout = stdout;
-    if (!yy_current_buffer) yy_current_buffer = yy_create_buffer(yyin, DEFAULT_BUFFER_SIZE);
-    yy_load_buffer_state();
-}
-
-}  // namespace
 
 // How a token is found.
 //
 // In the simple model the automaton is a table next[state][byte]: start in
 // state 1, step s = next[s][*p++] until no longer match is possible, and
-// take the longest prefix that ended in an accepting state. The loop below
-// is that model with three refinements:
+// take the longest prefix that ended in an accepting state. The match loop
+// below (step) is that model with three refinements:
 //
 //  - Bytes are first mapped to one of 9 classes, and the transitions are
 //    packed with default chains (tables.h); yy_transition() hides both.
@@ -47,182 +31,175 @@ void initialise() {
 //    behind it. Only text that begins like a tag reads on, and then backs
 //    up to the last accepting state it passed.
 //
-// Four more make the loop fast on ordinary text, without changing what it
-// matches or writes:
-//
-//  - Most bytes are whole tokens of the any-byte rule by themselves, and
-//    so is a '<' that the byte behind it jams (byte_runs.h, both sets
-//    derived from the tables). Before a match, the run of such tokens at
-//    the scan position is skipped in one search, 16 bytes at a time or
-//    with strchrnul(); the automaton then starts on the first byte that may
-//    begin a longer token: a '<' before 'b', 'B' or a NUL, or a NUL. The
-//    search reads no further than the second sentinel, and a NUL of the
-//    data still ends in the end-of-buffer action.
-//  - The any-byte rule's tokens, skipped runs included, lie back to back in
-//    the store, so they are written in batches (output.h): the pending
-//    range is written before the tag's newline, before every refill and
-//    before a fatal exit, so the output keeps the order of the input.
-//  - A match that begins at a '<' with three bytes other than NUL behind
-//    it is decided by their classes; a table that the compiler makes by
-//    running this loop over every combination gives its end state and
-//    length without stepping (lookahead.h).
-//  - A token of the any-byte rule is added to the pending range straight
-//    after its match, without the token protocol below: its action runs no
-//    host code, so nothing can see yytext before the next match, and the
-//    byte behind it is never replaced.
-//
 // The token protocol: after a token is set up, yytext points at it inside
 // the store, yy_c_buf_p points directly behind it, and the byte there has
 // been saved in yy_hold_char and replaced by a NUL. Everything that resumes
 // scanning or touches the byte at yy_c_buf_p first writes yy_hold_char
-// back. Every token that reaches the dispatch below is set up this way.
+// back.
+//
+// Most text never reaches the automaton: yylex() first lets the block path
+// (blocks.cpp) copy everything that the bytes alone decide, and the
+// automaton matches what is left, the NULs and a tag the sentinel may cut.
 int yylex() {
-    yy_state_type yy_current_state;
-    char* yy_cp;
-    char* yy_bp;
-    int yy_act;
-
-    if (yy_init || !yy_current_buffer) initialise();
-
+    yy_prepare_scan();
     for (;;) {
-        yy_cp = yy_c_buf_p;
-        *yy_cp = yy_hold_char;
-
-    next_token:
-        // The first sentinel lies behind the yy_n_chars valid bytes.
-        char* const yy_run_end = yy_end_of_run(yy_cp, yy_current_buffer->yy_ch_buf + yy_n_chars);
-        yy_pending_append(yy_cp, static_cast<std::size_t>(yy_run_end - yy_cp));
-        yy_cp = yy_run_end;
-
-        yy_bp = yy_cp;
-        if (const MatchOutcome known = yy_match_at_stop(yy_cp); known.length != 0) {
-            yy_cp += known.length;
-            yy_current_state = known.state;
-            goto find_action;
-        }
-        yy_current_state = yy_start;
-
-    match:
-        do {
-            const YY_CHAR yy_c = yy_class_of(static_cast<unsigned char>(*yy_cp));
-            yy_record_if_accepting(yy_current_state, yy_cp);
-            yy_current_state = yy_transition(yy_current_state, yy_c);
-            ++yy_cp;
-        } while (yy_base[static_cast<std::size_t>(yy_current_state)] != JAM_BASE);
-
-    find_action:
-        yy_act = yy_accept[static_cast<std::size_t>(yy_current_state)];
-        if (yy_act == 0) {
-            yy_cp = yy_last_accepting_cpos;
-            yy_current_state = yy_last_accepting_state;
-            yy_act = yy_accept[static_cast<std::size_t>(yy_current_state)];
-        }
-        if (yy_act == ACTION_ANY_BYTE) {
-            // Its action only adds it to the pending output, and no host
-            // code runs before the next match: the token need not be made
-            // visible, and the byte behind it stays in place.
-            yy_pending_append(yy_bp, static_cast<std::size_t>(yy_cp - yy_bp));
-            goto next_token;
-        }
-
-        yytext = yy_bp;
-        yyleng = static_cast<int>(yy_cp - yy_bp);
-        yy_hold_char = *yy_cp;
-        *yy_cp = 0;
-        yy_c_buf_p = yy_cp;
-
-    dispatch:
-        switch (yy_act) {
-        case 0:  // no accepting state: back up (unreachable with these tables)
-            *yy_cp = yy_hold_char;
-            yy_cp = yy_last_accepting_cpos;
-            yy_current_state = yy_last_accepting_state;
-            goto find_action;
-
-        case ACTION_TAG:
-            // The newline stays a write of its own: a stream may run host
-            // code at it, which must find all output before it written.
-            // Unlocked, as in yy_pending_write().
-            yy_pending_write();
-            putc_unlocked('\n', yyout);
-            break;
-
-        case ACTION_FALLBACK:
-            yy_pending_append(yytext, static_cast<std::size_t>(yyleng));
-            break;
-
-        case ACTION_END_OF_BUFFER: {
-            // The bytes of the token in front of the NUL that ended the match.
-            const int yy_amount_of_matched_text = static_cast<int>(yy_cp - yytext) - 1;
-            *yy_cp = yy_hold_char;
-
-            YY_BUFFER_STATE b = yy_current_buffer;
-            if (b->yy_buffer_status == BUFFER_FRESH) {
-                // The one place a buffer leaves BUFFER_FRESH: it takes over
-                // its count and whatever stream yyin holds now.
-                yy_n_chars = b->yy_n_chars;
-                b->yy_input_file = yyin;
-                b->yy_buffer_status = BUFFER_IN_USE;
-            }
-
-            if (yy_c_buf_p <= b->yy_ch_buf + yy_n_chars) {
-                // A NUL byte of the data: re-run the token up to it, then
-                // step over it as an ordinary byte.
-                yy_c_buf_p = yytext + yy_amount_of_matched_text;
-                yy_current_state = yy_get_previous_state();
-                const yy_state_type yy_next_state = yy_try_NUL_trans(yy_current_state);
-                yy_bp = yytext;
-                if (yy_next_state) {
-                    yy_cp = ++yy_c_buf_p;
-                    yy_current_state = yy_next_state;
-                    goto match;
-                }
-                yy_cp = yy_c_buf_p;
-                goto find_action;
-            }
-
-            // The refill moves the text, and yywrap() or the return may
-            // follow it: nothing may be pending past this point.
-            yy_pending_write();
-            switch (yy_get_next_buffer()) {
-            case REFILL_MORE_TEXT:
-                // The token in progress goes on over the new bytes.
-                yy_c_buf_p = yytext + yy_amount_of_matched_text;
-                yy_current_state = yy_get_previous_state();
-                yy_cp = yy_c_buf_p;
-                yy_bp = yytext;
-                goto match;
-
-            case REFILL_NO_INPUT:
-                yy_did_buffer_switch_on_eof = 0;
-                if (yywrap()) {
-                    yy_c_buf_p = yytext;
-                    yy_act = (yy_start - 1) / 2 + ACTION_END_OF_FILE;
-                    goto dispatch;
-                }
-                // The hook arranged more input: a new yyin, or another
-                // buffer made current, which resumes where it stopped.
-                if (!yy_did_buffer_switch_on_eof) yyrestart(yyin);
-                break;
-
-            case REFILL_FINAL_TEXT:
-                // The input has ended behind kept text: its longest accepted
-                // prefix is the next token.
-                yy_c_buf_p = yy_current_buffer->yy_ch_buf + yy_n_chars;
-                yy_current_state = yy_get_previous_state();
-                yy_cp = yy_c_buf_p;
-                yy_bp = yytext;
-                goto find_action;
-            }
-            break;
-        }
-
-        case ACTION_END_OF_FILE:
-            return 0;
-
-        default:
-            yy_pending_write();
-            yy_fatal_error("fatal scanner internal error--no action found");
-        }
+        yy_copy_decided_text();
+        const int act = yy_next_action();
+        if (act == ACTION_END_OF_FILE) return 0;
+        yy_run_action(act);
     }
 }
+
+namespace br2nl {
+namespace {
+
+struct Stop {
+    yy_state_type state;
+    char* cp;  // behind the last byte consumed
+};
+
+// The match loop: steps from `state` at `cp` until the automaton stops.
+Stop step(yy_state_type state, char* cp) {
+    do {
+        const YY_CHAR yy_c = yy_class_of(static_cast<unsigned char>(*cp));
+        yy_record_if_accepting(state, cp);
+        state = yy_transition(state, yy_c);
+        ++cp;
+    } while (yy_base[static_cast<std::size_t>(state)] != JAM_BASE);
+    return {state, cp};
+}
+
+// Chooses the longest accepted prefix of the match that began at `yy_bp`
+// and stopped as `stop` says, sets it up as the token, and returns its
+// action.
+int set_up_token(char* yy_bp, Stop stop) {
+    int yy_act = yy_accept[static_cast<std::size_t>(stop.state)];
+    if (yy_act == 0) {
+        stop.cp = yy_last_accepting_cpos;
+        yy_act = yy_accept[static_cast<std::size_t>(yy_last_accepting_state)];
+    }
+    yytext = yy_bp;
+    yyleng = static_cast<int>(stop.cp - yy_bp);
+    yy_hold_char = *stop.cp;
+    *stop.cp = 0;
+    yy_c_buf_p = stop.cp;
+    return yy_act;
+}
+
+// Re-runs the automaton over the first `matched` bytes of the token at
+// yytext, after a refill moved it or up to a NUL of the data, and puts the
+// scan position behind them. Returns the state they lead to.
+yy_state_type rerun_token(int matched) {
+    yy_c_buf_p = yytext + matched;
+    return yy_get_previous_state();
+}
+
+int match_token() {
+    char* const yy_bp = yy_c_buf_p;
+    *yy_bp = yy_hold_char;
+    return set_up_token(yy_bp, step(yy_start, yy_bp));
+}
+
+// The end-of-buffer action: the match ended on a NUL. Returns the action of
+// the token that follows from it.
+int end_of_buffer() {
+    // The bytes of the token in front of the NUL that ended the match.
+    const int yy_amount_of_matched_text = yyleng - 1;
+    *yy_c_buf_p = yy_hold_char;
+
+    YY_BUFFER_STATE b = yy_current_buffer;
+    if (b->yy_buffer_status == BUFFER_FRESH) {
+        // The one place a buffer leaves BUFFER_FRESH: it takes over its
+        // count and whatever stream yyin holds now.
+        yy_n_chars = b->yy_n_chars;
+        b->yy_input_file = yyin;
+        b->yy_buffer_status = BUFFER_IN_USE;
+    }
+
+    if (yy_c_buf_p <= b->yy_ch_buf + yy_n_chars) {
+        // A NUL byte of the data: it is stepped over as an ordinary byte.
+        const yy_state_type before_nul = rerun_token(yy_amount_of_matched_text);
+        const yy_state_type after_nul = yy_try_NUL_trans(before_nul);
+        if (after_nul) return set_up_token(yytext, step(after_nul, ++yy_c_buf_p));
+        return set_up_token(yytext, {before_nul, yy_c_buf_p});
+    }
+
+    // A terminal shows what was scanned before the next line is read, and
+    // yywrap() and the return from yylex() come only after a refill.
+    yy_output_flush();
+    const int refill = yy_get_next_buffer();
+    if (refill == REFILL_MORE_TEXT) {
+        // The token in progress goes on over the new bytes.
+        const yy_state_type kept = rerun_token(yy_amount_of_matched_text);
+        return set_up_token(yytext, step(kept, yy_c_buf_p));
+    }
+    if (refill == REFILL_FINAL_TEXT) {
+        // The input has ended behind kept text: its longest accepted
+        // prefix is the next token.
+        const yy_state_type kept = rerun_token(yy_n_chars);
+        return set_up_token(yytext, {kept, yy_c_buf_p});
+    }
+
+    yy_did_buffer_switch_on_eof = 0;
+    if (yywrap()) {
+        yy_c_buf_p = yytext;
+        return (yy_start - 1) / 2 + ACTION_END_OF_FILE;
+    }
+    // The hook arranged more input: a new yyin, or another buffer made
+    // current, which resumes where it stopped.
+    if (!yy_did_buffer_switch_on_eof) yyrestart(yyin);
+    return match_token();
+}
+
+}  // namespace
+
+void yy_prepare_scan() {
+    if (!yy_init && yy_current_buffer) return;
+    // Again after the host deleted the current buffer.
+    yy_init = 0;
+    if (!yy_start) yy_start = 1;
+    if (!yyin) yyin = stdin;
+    if (!yyout) yyout = stdout;
+    if (!yy_current_buffer) yy_current_buffer = yy_create_buffer(yyin, DEFAULT_BUFFER_SIZE);
+    yy_load_buffer_state();
+}
+
+void yy_copy_decided_text() {
+    char* in = yy_c_buf_p;
+    *in = yy_hold_char;
+    char* const text_end = yy_current_buffer->yy_ch_buf + yy_n_chars;
+    while (in < text_end) {
+        if (yy_output_room() < 2 * BLOCK_SIZE_MAX) yy_output_flush();
+        const std::size_t room = yy_output_room();
+        const char* const limit = static_cast<std::size_t>(text_end - in) > room ? in + room : text_end;
+        const Copied copied = yy_copy_blocks(in, limit, text_end, yy_out_pos);
+        in = copied.in;
+        yy_out_pos = copied.out;
+        // Stopped short of the limit: at what only the automaton can match.
+        if (in < limit) break;
+    }
+    yy_c_buf_p = in;
+    yy_hold_char = *in;
+}
+
+int yy_next_action() {
+    int yy_act = match_token();
+    while (yy_act == ACTION_END_OF_BUFFER) yy_act = end_of_buffer();
+    return yy_act;
+}
+
+void yy_run_action(int act) {
+    switch (act) {
+    case ACTION_TAG:
+        yy_output_bytes("\n", 1);
+        return;
+    case ACTION_ANY_BYTE:
+    case ACTION_FALLBACK:
+        yy_output_bytes(yytext, static_cast<std::size_t>(yyleng));
+        return;
+    default:
+        yy_fatal_error("fatal scanner internal error--no action found");
+    }
+}
+
+}  // namespace br2nl

@@ -1,24 +1,52 @@
 #include "output.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "br2nl.h"
+#include "buffer/fatal.h"
 
 namespace br2nl {
 
-char* yy_pending_begin = nullptr;
-char* yy_pending_end = nullptr;
+char yy_out_buf[OUTPUT_BUFFER_SIZE];
+char* yy_out_pos = yy_out_buf;
 
-void yy_pending_write() {
-    if (yy_pending_begin == yy_pending_end) return;
-    const char* const text = yy_pending_begin;
-    const auto len = static_cast<std::size_t>(yy_pending_end - yy_pending_begin);
-    // Empty before the write: a stream that runs host code may call back
-    // into the scanner, and must find nothing pending.
-    yy_pending_begin = yy_pending_end;
-    // The scanner runs on one thread, so the stream's lock buys nothing;
-    // leaving it out is measurably faster on text dense with tags.
-    fwrite_unlocked(text, len, 1, yyout);
+namespace {
+
+// Takes the gathered bytes out of the buffer before they are written, so
+// that a fatal exit during the write finds nothing left to hand over.
+struct Gathered {
+    const char* text;
+    std::size_t len;
+};
+
+Gathered take_gathered() {
+    const Gathered g{yy_out_buf, static_cast<std::size_t>(yy_out_pos - yy_out_buf)};
+    yy_out_pos = yy_out_buf;
+    return g;
+}
+
+}  // namespace
+
+void yy_output_flush() {
+    Gathered g = take_gathered();
+    // The ordinary, locking fwrite(): a host's other threads may write to
+    // the same stream, and one call per block makes the lock cheap.
+    while (g.len > 0) {
+        const std::size_t written = std::fwrite(g.text, 1, g.len, yyout);
+        if (written == g.len) return;
+        // A signal that interrupts the write leaves the unwritten bytes in
+        // the stream's buffer or in ours; only the error indicator must go.
+        if (errno != EINTR) yy_fatal_error("output in scanner failed");
+        std::clearerr(yyout);
+        g.text += written;
+        g.len -= written;
+    }
+}
+
+void yy_output_flush_at_exit() {
+    const Gathered g = take_gathered();
+    if (g.len > 0 && yyout) std::fwrite(g.text, 1, g.len, yyout);
 }
 
 }  // namespace br2nl

@@ -1,46 +1,51 @@
-// The any-byte rule's output, written in batches.
+// The scanner's output, gathered and handed to yyout in large blocks.
 //
-// The any-byte rule copies its token to yyout unchanged, and consecutive
-// tokens lie back to back in the store. So instead of one write per token,
-// the driver appends each one to a pending range of the store and writes
-// the whole range with one call when something else has to happen first.
-//
-// The invariant: the pending range holds, unchanged and in order, the
-// any-byte tokens matched since the last write to yyout, and it is empty
-// (written out) whenever
-//  - anything else is written to yyout (the tag rule's newline), so the
-//    output keeps the order of the input;
-//  - the store may change or move (every refill, which also precedes
-//    yywrap() and the return from yylex(), and lets a terminal see a
-//    line's output before the next line is read);
-//  - host code may run: at every write to yyout (a stream may run code of
-//    its own), in yywrap(), after yylex() returns, at a fatal exit.
-// A host therefore never finds output held back, and nothing it does to
-// the buffers can change bytes that are still to be written.
+// Every rule action and the block path append their bytes here instead of
+// writing to yyout, so that a stream sees one write per block of output,
+// not one per token. What a host can observe stays as if each token were
+// written at once: the gathered bytes are handed to yyout
+//  - before every refill, so that a terminal shows each line's output
+//    before the next line is read, and a reader of a pipe gets what was
+//    scanned before the scanner waits for more input;
+//  - before yywrap() is called and before yylex() returns, both of which
+//    only ever follow a refill;
+//  - before a fatal exit (fatal.cpp);
+//  - whenever the buffer is full.
+// A stream's own write function must therefore not call back into the
+// scanner: it runs in the middle of a block, not at a token.
 #ifndef BR2NL_SCANNER_OUTPUT_H
 #define BR2NL_SCANNER_OUTPUT_H
 
 #include <cstddef>
+#include <cstring>
 
 namespace br2nl {
 
-// The pending range [yy_pending_begin, yy_pending_end) of the current
-// store; empty when the two are equal.
-extern char* yy_pending_begin;
-extern char* yy_pending_end;
+// A Linux pipe holds 64 KiB; larger blocks measured no faster.
+inline constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 16;
 
-// Writes the pending range to yyout with one call and empties it.
-void yy_pending_write();
+extern char yy_out_buf[OUTPUT_BUFFER_SIZE];
+// End of the gathered bytes: [yy_out_buf, yy_out_pos) are not yet on yyout.
+extern char* yy_out_pos;
 
-// Adds the `len` bytes at `text` to the pending output. Text that does
-// not continue the range directly starts a new one, after the old one has
-// been written.
-inline void yy_pending_append(char* text, std::size_t len) {
-    if (text != yy_pending_end) {
-        yy_pending_write();
-        yy_pending_begin = text;
-    }
-    yy_pending_end = text + len;
+// Hands the gathered bytes to yyout and empties the buffer. A write that a
+// signal interrupts is resumed; any other failed write is fatal, "output
+// in scanner failed".
+void yy_output_flush();
+
+// Like yy_output_flush(), on the way to a fatal exit: a failed write is
+// not reported, since the exit's own message is the one that counts.
+void yy_output_flush_at_exit();
+
+// Room left for gathering, in bytes.
+inline std::size_t yy_output_room() { return static_cast<std::size_t>(yy_out_buf + OUTPUT_BUFFER_SIZE - yy_out_pos); }
+
+// Gathers the `len` bytes at `text`: a token of a rule, at most a few
+// bytes, never more than OUTPUT_BUFFER_SIZE.
+inline void yy_output_bytes(const char* text, std::size_t len) {
+    if (len > yy_output_room()) yy_output_flush();
+    std::memcpy(yy_out_pos, text, len);
+    yy_out_pos += len;
 }
 
 }  // namespace br2nl

@@ -1,20 +1,27 @@
-// When the output goes out. Bytes that are copied are written in batches,
-// but every byte is on yyout before the tag's newline, before each read of
-// the next input and before yywrap(), so host code that runs at any of
-// these points finds all output so far, and a terminal sees a line's
-// output before the next line is read.
+// When the output goes out. The scanner gathers its output and hands it to
+// yyout in blocks, but every byte is on yyout before each read of the next
+// input, before yywrap() and before a fatal exit, so host code that runs
+// at any of these points finds all output so far, and a terminal sees a
+// line's output before the next line is read.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "br2nl.h"
+#include "buffer/char_input.h"
+#include "scanner/driver.h"
+#include "scanner/output.h"
+#include "scanner/tables.h"
 #include "testing/hook.h"
 #include "testing/reference.h"
 #include "testing/streams.h"
 
 namespace br2nl::testing {
 namespace {
+
+using namespace std::string_literals;
 
 // The write calls yyout receives while `input` is scanned from a stream.
 std::vector<std::string> writes_for(const std::string& input) {
@@ -27,24 +34,48 @@ std::vector<std::string> writes_for(const std::string& input) {
     return writes;
 }
 
-TEST(Output, CopiedBytesGoInOneWriteAndEachTagsNewlineAlone) {
+TEST(Output, WhatOneReadGivesGoesInOneWrite) {
     EXPECT_EQ(writes_for("one two<p>three<br>four\n<BR><br>x<Br>y"),
-              (std::vector<std::string>{"one two<p>three", "\n", "four\n", "\n", "\n", "x<Br>y"}));
-    // A NUL of the data takes the slow path, but joins the same write.
-    EXPECT_EQ(writes_for(std::string("a\0b<b\0r>", 8)), (std::vector<std::string>{std::string("a\0b<b\0r>", 8)}));
+              (std::vector<std::string>{"one two<p>three\nfour\n\n\nx<Br>y"}));
+    // NUL bytes of the data go through the automaton, into the same write.
+    EXPECT_EQ(writes_for("a\0b<b\0r><br>\0c"s), (std::vector<std::string>{"a\0b<b\0r>\n\0c"s}));
 }
 
-TEST(Output, EverythingBeforeATagIsWrittenWhenItsNewlineIs) {
-    const std::string input = "text<br><p>more<BR><<br>end";
+TEST(Output, ALargeBufferGoesOutInFullBlocks) {
+    std::string input;
+    while (input.size() < 5 * OUTPUT_BUFFER_SIZE) input += "text<br>more<BR><b\0x";
+    std::vector<std::string> writes;
     std::string out;
-    std::vector<std::string> before_each_tag;
-    std::FILE* in = file_with(input);
-    yyrestart(in);
-    scan_into(&out, [&](const std::string& bytes) {
-        if (bytes == "\n") before_each_tag.push_back(out.substr(0, out.size() - 1));
-    });
-    std::fclose(in);
-    EXPECT_EQ(before_each_tag, (std::vector<std::string>{"text", "text\n<p>more", "text\n<p>more\n<"}));
+    YY_BUFFER_STATE b = yy_scan_bytes(input.data(), static_cast<int>(input.size()));
+    scan_into(&out, [&](const std::string& bytes) { writes.push_back(bytes); });
+    yy_delete_buffer(b);
+    EXPECT_EQ(out, reference_br2nl(input));
+    ASSERT_GT(writes.size(), 2u);
+    for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
+        EXPECT_LE(writes[i].size(), OUTPUT_BUFFER_SIZE);
+        EXPECT_GT(writes[i].size(), OUTPUT_BUFFER_SIZE - 2 * 64) << "write " << i << " of a full buffer";
+    }
+}
+
+TEST(OutputDeathTest, WhatWasScannedReachesYyoutBeforeAFatalExit) {
+    const std::string path = ::testing::TempDir() + "/fatal_output";
+    EXPECT_EXIT(
+        {
+            yyout = std::fopen(path.c_str(), "w");
+            yy_scan_string("abc<br>d");
+            // Scan token by token through the tag, then overflow a push-back.
+            yy_prepare_scan();
+            int act;
+            do yy_run_action(act = yy_next_action());
+            while (act != ACTION_TAG);
+            for (int i = 0; i < 16; ++i) yyunput('x', yytext);
+        },
+        ::testing::ExitedWithCode(2), "^scanner push-back overflow\n$");
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(contents_of(f), "abc\n");
+    std::fclose(f);
+    std::remove(path.c_str());
 }
 
 // The length of the unfinished tag at the end of `text`, which the scanner

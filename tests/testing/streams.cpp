@@ -7,6 +7,9 @@
 
 #include "br2nl.h"
 #include "buffer/scan_state.h"
+#include "scanner/driver.h"
+#include "scanner/output.h"
+#include "scanner/tables.h"
 
 namespace br2nl::testing {
 
@@ -75,9 +78,23 @@ void scan_into(std::string* sink, std::function<void(const std::string&)> on_wri
 
 std::string scan_to_end(const std::function<void()>& on_tag) {
     std::string out;
-    scan_into(&out, [&](const std::string& bytes) {
-        if (on_tag && bytes == "\n") on_tag();
-    });
+    if (!on_tag) {
+        scan_into(&out);
+        return out;
+    }
+    // yylex() token by token, without the block path, which decides tags
+    // without running their action.
+    yyout = hook_stream(&out);
+    yy_prepare_scan();
+    for (;;) {
+        const int act = yy_next_action();
+        if (act == ACTION_END_OF_FILE) break;
+        yy_run_action(act);
+        if (act == ACTION_TAG) on_tag();
+    }
+    yy_output_flush();
+    std::fclose(yyout);
+    yyout = nullptr;
     return out;
 }
 

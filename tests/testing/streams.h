@@ -24,10 +24,11 @@ std::FILE* hook_stream(std::string* sink, std::function<void(const std::string&)
 void scan_into(std::string* sink, std::function<void(const std::string&)> on_write = nullptr);
 
 // Calls yylex() until it returns 0, on whatever buffer or yyin the test has
-// set up, and returns what was written to yyout. `on_tag`, if set, runs in
-// the middle of each tag rule's action, inside the write of its newline:
-// the state a rule action sees. The newline is a write of its own, so the
-// input must hold no newline byte of its own when `on_tag` is set.
+// set up, and returns what was written to yyout. With `on_tag`, scans as
+// yylex() does but token by token, without the block path, and runs
+// `on_tag` right after each tag rule's action, in the state a rule action
+// sees: yytext is the tag, terminated in place, and the byte behind it
+// waits in yy_hold_char.
 std::string scan_to_end(const std::function<void()>& on_tag = nullptr);
 
 // Scans `input` with yylex() until it returns 0 and returns what was written

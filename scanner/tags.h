@@ -1,0 +1,162 @@
+// The tags as byte strings, read off the tables at compile time.
+//
+// The block path (blocks.h) decides tokens without stepping the automaton:
+// it compares bytes with the tags' bytes. That is only right because of
+// what this header proves about the seven tables, for every combination of
+// classes a match can read:
+//
+//  - Every byte other than NUL and TAG_BEGIN is a whole token of the
+//    any-byte rule by itself: the match loop stops on it without reading
+//    the byte behind it.
+//  - A match that begins at TAG_BEGIN with three bytes other than NUL
+//    behind it reads no further than those three, and is either a tag, all
+//    four bytes, or TAG_BEGIN alone as a token of the any-byte rule.
+//  - Every class on a tag's path holds exactly one byte, so comparing bytes
+//    is comparing classes, and TAG_BEGIN occurs in no tag but at its start,
+//    so two tags never overlap and each byte position can be decided on
+//    its own.
+//
+// A NUL of the data takes NUL_CLASS when matched, which the first two
+// points cover; the block path leaves NULs to the automaton all the same,
+// since only the end-of-buffer action can tell the data from the sentinel.
+#ifndef BR2NL_SCANNER_TAGS_H
+#define BR2NL_SCANNER_TAGS_H
+
+#include <cstddef>
+
+#include "tables.h"
+
+namespace br2nl {
+
+// The one byte that can begin a token longer than itself.
+inline constexpr char TAG_BEGIN = '<';
+inline constexpr std::size_t TAG_LENGTH = 4;
+inline constexpr std::size_t CLASS_COUNT = yy_meta.size();
+
+struct MatchResult {
+    int action;          // 0 when the bytes given do not decide the match
+    std::size_t length;  // of the token, in bytes
+};
+
+// The match loop and the choice of the longest accepted prefix, from the
+// start state over `n` classes; undecided when the loop wants more.
+constexpr MatchResult match_classes(const YY_CHAR* classes, std::size_t n) {
+    yy_state_type s = 1;
+    MatchResult last_accepting{};
+    for (std::size_t i = 0; i < n; ++i) {
+        if (yy_accept[static_cast<std::size_t>(s)] != 0)
+            last_accepting = {yy_accept[static_cast<std::size_t>(s)], i};
+        s = yy_transition(s, classes[i]);
+        if (yy_base[static_cast<std::size_t>(s)] == JAM_BASE) {
+            if (yy_accept[static_cast<std::size_t>(s)] != 0) return {yy_accept[static_cast<std::size_t>(s)], i + 1};
+            return last_accepting;
+        }
+    }
+    return {};
+}
+
+// The number of bytes of class `c`, and the last of them.
+constexpr int bytes_in_class(YY_CHAR c) {
+    int n = 0;
+    for (int byte = 0; byte < 256; ++byte) n += yy_class_of(static_cast<unsigned char>(byte)) == c;
+    return n;
+}
+
+constexpr char byte_of_class(YY_CHAR c) {
+    char found = 0;
+    for (int byte = 0; byte < 256; ++byte)
+        if (yy_class_of(static_cast<unsigned char>(byte)) == c) found = static_cast<char>(byte);
+    return found;
+}
+
+// Every tag the tables accept, in the order of their classes.
+struct TagSet {
+    char bytes[8][TAG_LENGTH];
+    std::size_t count;
+    bool ok;  // every class on a tag's path holds one byte, and there are at most 8 tags
+};
+
+constexpr TagSet tags_of_the_tables() {
+    TagSet tags{};
+    tags.ok = true;
+    YY_CHAR c[TAG_LENGTH] = {};
+    for (c[0] = 1; c[0] < CLASS_COUNT; ++c[0])
+        for (c[1] = 1; c[1] < CLASS_COUNT; ++c[1])
+            for (c[2] = 1; c[2] < CLASS_COUNT; ++c[2])
+                for (c[3] = 1; c[3] < CLASS_COUNT; ++c[3]) {
+                    const MatchResult m = match_classes(c, TAG_LENGTH);
+                    if (m.action != ACTION_TAG) continue;
+                    if (m.length != TAG_LENGTH || tags.count == 8) {
+                        tags.ok = false;
+                        continue;
+                    }
+                    for (std::size_t i = 0; i < TAG_LENGTH; ++i) {
+                        if (bytes_in_class(c[i]) != 1) tags.ok = false;
+                        tags.bytes[tags.count][i] = byte_of_class(c[i]);
+                    }
+                    ++tags.count;
+                }
+    return tags;
+}
+
+inline constexpr TagSet TAGS = tags_of_the_tables();
+
+namespace tag_checks {
+
+constexpr bool tags_begin_alone() {
+    for (std::size_t t = 0; t < TAGS.count; ++t) {
+        if (TAGS.bytes[t][0] != TAG_BEGIN) return false;
+        for (std::size_t i = 1; i < TAG_LENGTH; ++i)
+            if (TAGS.bytes[t][i] == TAG_BEGIN || TAGS.bytes[t][i] == 0) return false;
+    }
+    return true;
+}
+
+// Bytes other than NUL and TAG_BEGIN stop the loop at once, whatever
+// follows; TAG_BEGIN needs the byte behind it.
+constexpr bool other_bytes_are_whole_tokens() {
+    for (int byte = 1; byte < 256; ++byte) {
+        const YY_CHAR c = yy_class_of(static_cast<unsigned char>(byte));
+        const auto s = static_cast<std::size_t>(yy_transition(1, c));
+        const bool alone = yy_base[s] == JAM_BASE && yy_accept[s] == ACTION_ANY_BYTE;
+        if (alone == (byte == static_cast<unsigned char>(TAG_BEGIN))) return false;
+    }
+    return true;
+}
+
+// Behind TAG_BEGIN, any three classes but NUL's decide the match: a tag,
+// or TAG_BEGIN alone.
+constexpr bool three_bytes_decide_a_match_at_tag_begin() {
+    YY_CHAR c[TAG_LENGTH] = {yy_class_of(static_cast<unsigned char>(TAG_BEGIN))};
+    for (c[1] = 1; c[1] < CLASS_COUNT; ++c[1])
+        for (c[2] = 1; c[2] < CLASS_COUNT; ++c[2])
+            for (c[3] = 1; c[3] < CLASS_COUNT; ++c[3]) {
+                const MatchResult m = match_classes(c, TAG_LENGTH);
+                const bool tag = m.action == ACTION_TAG && m.length == TAG_LENGTH;
+                const bool alone = m.action == ACTION_ANY_BYTE && m.length == 1;
+                if (!tag && !alone) return false;
+            }
+    return true;
+}
+
+static_assert(TAGS.ok && TAGS.count == 2, "the tags are not two strings of four bytes with a class each");
+static_assert(tags_begin_alone(), "a tag holds TAG_BEGIN or a NUL past its first byte");
+static_assert(other_bytes_are_whole_tokens(), "a byte other than TAG_BEGIN can begin a longer token");
+static_assert(three_bytes_decide_a_match_at_tag_begin(), "a match at TAG_BEGIN may read more than three bytes");
+static_assert(NUL_CLASS != 0, "a NUL of the data must match like one of the classes checked here");
+
+}  // namespace tag_checks
+
+// Whether the TAG_LENGTH bytes at `p` are a tag.
+inline bool is_tag(const char* p) {
+    for (std::size_t t = 0; t < TAGS.count; ++t) {
+        bool same = true;
+        for (std::size_t i = 0; i < TAG_LENGTH; ++i) same = same && p[i] == TAGS.bytes[t][i];
+        if (same) return true;
+    }
+    return false;
+}
+
+}  // namespace br2nl
+
+#endif
