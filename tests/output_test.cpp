@@ -43,7 +43,7 @@ TEST(Output, WhatOneReadGivesGoesInOneWrite) {
 
 TEST(Output, ALargeBufferGoesOutInFullBlocks) {
     std::string input;
-    while (input.size() < 5 * OUTPUT_BUFFER_SIZE) input += "text<br>more<BR><b\0x";
+    while (input.size() < 5 * OUTPUT_BUFFER_SIZE) input += "text<br>more<BR><b\0x"s;
     std::vector<std::string> writes;
     std::string out;
     YY_BUFFER_STATE b = yy_scan_bytes(input.data(), static_cast<int>(input.size()));
