@@ -86,11 +86,11 @@ int set_up_token(char* yy_bp, Stop stop) {
     return yy_act;
 }
 
-// Re-runs the automaton over the first `matched` bytes of the token at
-// yytext, after a refill moved it or up to a NUL of the data, and puts the
-// scan position behind them. Returns the state they lead to.
-yy_state_type rerun_token(int matched) {
-    yy_c_buf_p = yytext + matched;
+// Re-runs the automaton over the token's bytes from yytext up to `end`,
+// after a refill moved them or up to a NUL of the data, and puts the scan
+// position at `end`. Returns the state they lead to.
+yy_state_type rerun_token(char* end) {
+    yy_c_buf_p = end;
     return yy_get_previous_state();
 }
 
@@ -118,7 +118,7 @@ int end_of_buffer() {
 
     if (yy_c_buf_p <= b->yy_ch_buf + yy_n_chars) {
         // A NUL byte of the data: it is stepped over as an ordinary byte.
-        const yy_state_type before_nul = rerun_token(yy_amount_of_matched_text);
+        const yy_state_type before_nul = rerun_token(yytext + yy_amount_of_matched_text);
         const yy_state_type after_nul = yy_try_NUL_trans(before_nul);
         if (after_nul) return set_up_token(yytext, step(after_nul, ++yy_c_buf_p));
         return set_up_token(yytext, {before_nul, yy_c_buf_p});
@@ -130,13 +130,13 @@ int end_of_buffer() {
     const int refill = yy_get_next_buffer();
     if (refill == REFILL_MORE_TEXT) {
         // The token in progress goes on over the new bytes.
-        const yy_state_type kept = rerun_token(yy_amount_of_matched_text);
+        const yy_state_type kept = rerun_token(yytext + yy_amount_of_matched_text);
         return set_up_token(yytext, step(kept, yy_c_buf_p));
     }
     if (refill == REFILL_FINAL_TEXT) {
         // The input has ended behind kept text: its longest accepted
         // prefix is the next token.
-        const yy_state_type kept = rerun_token(yy_n_chars);
+        const yy_state_type kept = rerun_token(yy_current_buffer->yy_ch_buf + yy_n_chars);
         return set_up_token(yytext, {kept, yy_c_buf_p});
     }
 
