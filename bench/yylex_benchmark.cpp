@@ -1,6 +1,7 @@
 // yylex() over in-memory buffers, in bytes of input per second, for inputs
 // from a few bytes to 16 MiB: the scanner alone, without reads, and with
-// its output going to a stream that drops it.
+// its output going to a stream that drops it. Every block path this
+// processor runs is measured on its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "br2nl.h"
+#include "scanner/blocks.h"
 #include "testing/reference.h"
 
 // No further input after the end of a buffer.
@@ -106,16 +108,39 @@ void BM_ScanBytes(benchmark::State& state) {
 constexpr std::int64_t kSmallest = 8;
 constexpr std::int64_t kLargest = 16 << 20;
 
-BENCHMARK_CAPTURE(BM_ScanBuffer, tags, Text::kTags)->RangeMultiplier(8)->Range(kSmallest, kLargest);
-BENCHMARK_CAPTURE(BM_ScanBuffer, plain, Text::kPlain)->RangeMultiplier(8)->Range(kSmallest, kLargest);
-BENCHMARK_CAPTURE(BM_ScanBuffer, partial_tags, Text::kPartialTags)->RangeMultiplier(8)->Range(kSmallest, kLargest);
-BENCHMARK_CAPTURE(BM_ScanBuffer, random_bytes, Text::kRandomBytes)->RangeMultiplier(8)->Range(kSmallest, kLargest);
+// BM_ScanBuffer/<path>/<text>/<size> for every path and text.
+void register_benchmarks() {
+    using br2nl::BlockPath;
+    const struct {
+        const char* name;
+        Text kind;
+    } texts[] = {{"tags", Text::kTags},
+                 {"plain", Text::kPlain},
+                 {"partial_tags", Text::kPartialTags},
+                 {"random_bytes", Text::kRandomBytes}};
+    for (BlockPath path : {BlockPath::PORTABLE, BlockPath::SSE2, BlockPath::AVX2, BlockPath::AVX512}) {
+        if (!br2nl::yy_block_path_available(path)) continue;
+        for (const auto& text : texts) {
+            const std::string name = std::string("BM_ScanBuffer/") + br2nl::yy_block_path_name(path) + "/" + text.name;
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [path, kind = text.kind](benchmark::State& state) {
+                                             br2nl::yy_use_block_path(path);
+                                             BM_ScanBuffer(state, kind);
+                                         })
+                ->RangeMultiplier(8)
+                ->Range(kSmallest, kLargest);
+        }
+    }
+}
+
+// With the widest path, which the scanner chooses by itself.
 BENCHMARK(BM_ScanBytes)->RangeMultiplier(8)->Range(kSmallest, kLargest);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     yyout = open_sink();
+    register_benchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

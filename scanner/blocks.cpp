@@ -41,13 +41,15 @@
 namespace br2nl {
 
 // The byte-by-byte copy: the path of processors without a vector path
-// here, and the tail of every other path. strchrnul() finds the next
-// TAG_BEGIN or NUL; it needs no bound, because the text ends in NULs.
+// here, and the tail of every other path. The C library's searches find
+// the next TAG_BEGIN and a NUL before it; both are bounded by `limit`, so
+// that a copy cut short by the room for output does not search the rest
+// of a large buffer each time.
 Copied yy_copy_portable(char* in, const char* limit, const char* text_end, char* out) {
     while (in < limit) {
-        const char* stop = strchrnul(in, TAG_BEGIN);
-        if (stop > limit) stop = limit;
-        const auto plain = static_cast<std::size_t>(stop - in);
+        const void* const begin = std::memchr(in, TAG_BEGIN, static_cast<std::size_t>(limit - in));
+        const char* const stop = begin ? static_cast<const char*>(begin) : limit;
+        const std::size_t plain = strnlen(in, static_cast<std::size_t>(stop - in));
         std::memcpy(out, in, plain);
         in += plain;
         out += plain;

@@ -74,8 +74,9 @@ inline __attribute__((always_inline)) Mask tags_in_block(const char* p, Mask beg
 template <std::size_t W, typename Mask, Mask (*equal)(const char*, char)>
 inline __attribute__((always_inline)) Copied copy_with_copies(char* in, const char* limit, const char* text_end,
                                                                char* out) {
-    // copy_around_tags() reads 2W + 2 bytes and writes 2W.
-    while (static_cast<std::size_t>(limit - in) >= 2 * W && static_cast<std::size_t>(text_end - in) >= 2 * W + 3) {
+    // copy_around_tags() reads 2W + 2 bytes and writes 2W. A tag may have
+    // taken `in` up to three bytes past `limit`.
+    while (limit - in >= static_cast<std::ptrdiff_t>(2 * W) && text_end - in >= static_cast<std::ptrdiff_t>(2 * W + 3)) {
         const Mask nul = equal(in, 0);
         const Mask begins = equal(in, TAG_BEGIN);
         if ((nul | begins) == 0) {
@@ -113,7 +114,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,popcnt"))) Copied yy_cop
                                                                                           char* out) {
     constexpr std::size_t W = 64;
     static_assert(W <= BLOCK_SIZE_MAX);
-    while (static_cast<std::size_t>(limit - in) >= W && static_cast<std::size_t>(text_end - in) >= W + 3) {
+    // A tag may have taken `in` up to three bytes past `limit`.
+    while (limit - in >= static_cast<std::ptrdiff_t>(W) && text_end - in >= static_cast<std::ptrdiff_t>(W + 3)) {
         const __m512i bytes = _mm512_loadu_si512(in);
         const std::uint64_t nul = _mm512_testn_epi8_mask(bytes, bytes);
         const std::uint64_t begins = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(TAG_BEGIN));
