@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "scanner/blocks.h"
+#include "scanner/output.h"
 #include "testing/reference.h"
 #include "testing/scan_modes.h"
 
@@ -90,6 +91,19 @@ TEST_P(BlockPathTest, TagsCutByTheReadAndStoreBoundaries) {
                 input.append(100, 'z');
                 ASSERT_TRUE(scans_like_the_reference(input)) << "boundary " << boundary << " start " << start;
             }
+        }
+    }
+}
+
+// Output is gathered in a buffer of OUTPUT_BUFFER_SIZE bytes, and a copy
+// ends where the room ends: let a tag straddle that end at each of its
+// offsets.
+TEST_P(BlockPathTest, TagsAcrossTheEndOfTheRoomForOutput) {
+    for (const char* unit : {"<br>", "a<BR>", "ab<br>"}) {
+        for (std::size_t offset = 0; offset < 4; ++offset) {
+            std::string input(offset, 'x');
+            while (input.size() < 3 * OUTPUT_BUFFER_SIZE) input += unit;
+            ASSERT_TRUE(scans_like_the_reference(input)) << unit << " offset " << offset;
         }
     }
 }
