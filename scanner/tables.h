@@ -66,6 +66,7 @@ inline constexpr std::array<std::int32_t, 256> yy_ec = {
 
 // Class -> meta-class, used only inside the template state.
 inline constexpr std::array<std::int32_t, 9> yy_meta = {0, 1, 1, 1, 1, 1, 1, 1, 1};
+inline constexpr std::size_t CLASS_COUNT = yy_meta.size();
 
 // Per-state tables. Entry 0 is no state. yy_accept has no entry for the
 // template state 12, which is never the current state of a match.
@@ -97,13 +98,12 @@ constexpr YY_CHAR yy_class_of(unsigned char byte) { return static_cast<YY_CHAR>(
 
 namespace table_checks {
 
-inline constexpr int kStates = 11;   // real states 1..11
-inline constexpr int kClasses = 9;
+inline constexpr int STATE_COUNT = 11;  // real states 1..11
 
 // The automaton the tables must encode, written out in full: state on
 // class 0 (NUL), 1 (other), 2 ('\n'), 3 ('<'), 4 ('>'), 5 ('B'), 6 ('R'),
 // 7 ('b'), 8 ('r').
-inline constexpr int kLogical[kStates + 1][kClasses] = {
+inline constexpr int LOGICAL_AUTOMATON[STATE_COUNT + 1][CLASS_COUNT] = {
     {},                                  // 0: no state
     {3, 4, 4, 5, 4, 4, 4, 4, 4},         // 1: start
     {3, 4, 4, 5, 4, 4, 4, 4, 4},         // 2: second start state, unused
@@ -122,7 +122,7 @@ inline constexpr int kLogical[kStates + 1][kClasses] = {
 // range and ends within three owner checks (state, template or jam, jam).
 constexpr bool lookup_is_bounded(yy_state_type s, YY_CHAR c) {
     for (int checks = 1; checks <= 3; ++checks) {
-        if (s < 1 || s > FIRST_TEMPLATE_STATE || c >= kClasses) return false;
+        if (s < 1 || s > FIRST_TEMPLATE_STATE || c >= static_cast<int>(CLASS_COUNT)) return false;
         const int slot = yy_base[static_cast<std::size_t>(s)] + c;
         if (slot < 0 || slot >= static_cast<int>(yy_nxt.size())) return false;
         if (yy_chk[static_cast<std::size_t>(slot)] == s) return true;
@@ -133,10 +133,10 @@ constexpr bool lookup_is_bounded(yy_state_type s, YY_CHAR c) {
 }
 
 constexpr bool tables_encode_the_automaton() {
-    for (int s = 1; s <= kStates; ++s)
-        for (int c = 0; c < kClasses; ++c)
+    for (int s = 1; s <= STATE_COUNT; ++s)
+        for (int c = 0; c < static_cast<int>(CLASS_COUNT); ++c)
             if (!lookup_is_bounded(s, static_cast<YY_CHAR>(c)) ||
-                yy_transition(s, static_cast<YY_CHAR>(c)) != kLogical[s][c])
+                yy_transition(s, static_cast<YY_CHAR>(c)) != LOGICAL_AUTOMATON[s][c])
                 return false;
     return true;
 }
@@ -146,10 +146,10 @@ constexpr bool classes_in_range() {
         const int c = yy_ec[static_cast<std::size_t>(byte)];
         // Only NUL may be class 0: the sentinel must be the one byte that
         // ends every match, or the loop could run past the buffer.
-        if (c < 0 || c >= kClasses || (c == 0) != (byte == 0)) return false;
+        if (c < 0 || c >= static_cast<int>(CLASS_COUNT) || (c == 0) != (byte == 0)) return false;
     }
     for (int m : yy_meta)
-        if (m < 0 || m >= kClasses) return false;
+        if (m < 0 || m >= static_cast<int>(CLASS_COUNT)) return false;
     return true;
 }
 
@@ -165,7 +165,7 @@ constexpr bool targets_in_range() {
 // that ends in the jam state always finds a backing-up record from that
 // same match.
 constexpr bool first_step_accepts() {
-    for (int c = 0; c < kClasses; ++c)
+    for (int c = 0; c < static_cast<int>(CLASS_COUNT); ++c)
         if (yy_accept[static_cast<std::size_t>(yy_transition(1, static_cast<YY_CHAR>(c)))] == 0) return false;
     return true;
 }
@@ -175,7 +175,7 @@ constexpr bool first_step_accepts() {
 // state (11). After a class-0 byte it reads exactly one more byte: state 3
 // does not stop it, and the jam state it always leads to does.
 constexpr bool loop_stops_where_expected() {
-    for (int s = 1; s <= kStates; ++s)
+    for (int s = 1; s <= STATE_COUNT; ++s)
         if ((yy_base[static_cast<std::size_t>(s)] == JAM_BASE) != (s == 4 || s == 10 || s == JAM_STATE)) return false;
     return yy_accept[3] == ACTION_END_OF_BUFFER;
 }

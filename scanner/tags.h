@@ -31,7 +31,6 @@ namespace br2nl {
 // The one byte that can begin a token longer than itself.
 inline constexpr char TAG_BEGIN = '<';
 inline constexpr std::size_t TAG_LENGTH = 4;
-inline constexpr std::size_t CLASS_COUNT = yy_meta.size();
 
 struct MatchResult {
     int action;          // 0 when the bytes given do not decide the match
