@@ -1,20 +1,29 @@
 #!/usr/bin/env python3
-"""Times br2nl against cat, GNU sed, perl and Python on four corpora.
+"""Times br2nl against cat, GNU sed and perl on four corpora.
 
     bench/run.py [--build-dir build] [--runs 5] [--size BYTES] [--seed N]
+                 [--corpus NAME] [--path NAME]
 
-Needs the filter built in the build directory, hyperfine, GNU time, sed,
-perl and this Python (Debian: apt-get install hyperfine time). The corpora (make_corpus.py) go to BUILD_DIR/bench-corpora,
-which stays out of git, and are made once per size and seed.
+Needs the filter built in the build directory, hyperfine, GNU time, sed
+and perl (Debian: apt-get install hyperfine time). The corpora
+(make_corpus.py) go to BUILD_DIR/bench-corpora, which stays out of git,
+and are made once per size and seed.
 
 For each corpus the script first runs every filter once, output to a
 file, and checks that its output is byte-identical to the reference:
 Python's re.sub over the whole input, computed here. A difference stops the
 benchmark before anything is timed. That run also gives each tool's peak
-resident memory, as GNU time (/usr/bin/time) reports it. Then hyperfine times
-all five tools, output to /dev/null, and the script prints a Markdown table
-of the median wall times, each tool's time divided by br2nl's, and the
-peak memory.
+resident memory, as GNU time (/usr/bin/time) reports it. Then hyperfine
+times all four tools side by side, twice: with the output going to a
+regular file, and through a pipe into cat, whose own copy both sides pay
+alike. The script prints a Markdown table of the median wall times, the
+ratio of br2nl to cat (the limit: a filter cannot beat copying), and how
+many times longer sed and perl take than br2nl.
+
+--path NAME times the filter with its block path forced to NAME
+(portable, sse2, avx2 or avx512) instead of the widest one the processor
+runs: what a processor without the wider instructions would see. It uses
+bench/br2nl_path, a copy of the filter built for this alone.
 
 Every tool runs with LC_ALL=C: byte semantics, which is what br2nl has and
 what makes sed and perl fastest.
@@ -33,19 +42,16 @@ import make_corpus
 
 SED_SCRIPT = r"s/<br>/\n/g;s/<BR>/\n/g"
 PERL_SCRIPT = r"s/<br>|<BR>/\n/g"
-PYTHON_SCRIPT = r'import re,sys; sys.stdout.buffer.write(re.sub(rb"<br>|<BR>", b"\n", sys.stdin.buffer.read()))'
+OUTPUTS = ["file", "pipe"]
 
 
 def tools(br2nl):
     """Name and argument vector of each tool, br2nl first."""
     return [
-        ("br2nl", [br2nl]),
+        ("br2nl", br2nl),
         ("cat", ["cat"]),
         ("sed", ["sed", "-e", SED_SCRIPT]),
         ("perl", ["perl", "-pe", PERL_SCRIPT]),
-        # The interpreter running this script: a version manager's shim in
-        # front of `python3` would add its own start-up to every run.
-        ("python", [sys.executable, "-c", PYTHON_SCRIPT]),
     ]
 
 
@@ -82,10 +88,19 @@ def check_and_measure_memory(corpus, expected, env, tool_list, scratch):
     return rss
 
 
-def time_tools(corpus, env, tool_list, runs, scratch):
+def command(argv, corpus, output, scratch):
+    """The shell command hyperfine times: the tool over the corpus, its
+    output into a regular file in the scratch directory or through a pipe."""
+    run = f"{shlex.join(argv)} < {shlex.quote(corpus)}"
+    if output == "file":
+        return f"{run} > {shlex.quote(os.path.join(scratch, 'timed-out'))}"
+    return f"{run} | cat > /dev/null"
+
+
+def time_tools(corpus, output, env, tool_list, runs, scratch):
     """Median and standard deviation of each tool's wall time, in seconds."""
     json_path = os.path.join(scratch, "hyperfine.json")
-    commands = [f"{shlex.join(argv)} < {shlex.quote(corpus)} > /dev/null" for _, argv in tool_list]
+    commands = [command(argv, corpus, output, scratch) for _, argv in tool_list]
     subprocess.run(
         ["hyperfine", "--style", "none", "--warmup", "1", "--runs", str(runs),
          "--export-json", json_path, *commands],
@@ -95,15 +110,31 @@ def time_tools(corpus, env, tool_list, runs, scratch):
     return {name: (r["median"], r["stddev"] or 0.0) for (name, _), r in zip(tool_list, results)}
 
 
-def mib(kib):
-    return f"{kib / 1024:.1f} MiB"
-
-
 def print_table(rows):
-    print("| corpus | tool | median wall time | ± stddev | time / br2nl | peak RSS |")
-    print("|---|---|---:|---:|---:|---:|")
-    for corpus, name, median, stddev, ratio, rss in rows:
-        print(f"| {corpus} | {name} | {median:.3f} s | {stddev:.3f} s | {ratio:.2f} | {mib(rss)} |")
+    print("| corpus | output | br2nl | cat | sed | perl | br2nl / cat | sed / br2nl | perl / br2nl | br2nl peak RSS |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for row in rows:
+        t = {name: median for name, (median, _) in row["times"].items()}
+        print(f"| {row['corpus']} | {row['output']} | {t['br2nl']:.3f} s | {t['cat']:.3f} s | "
+              f"{t['sed']:.3f} s | {t['perl']:.3f} s | {t['br2nl'] / t['cat']:.2f} | "
+              f"{t['sed'] / t['br2nl']:.1f} | {t['perl'] / t['br2nl']:.1f} | "
+              f"{row['rss']['br2nl'] / 1024:.1f} MiB |")
+
+
+def save_results(rows, args):
+    """Writes the results to --json and draws them to --chart, as asked."""
+    results = {
+        "bytes_per_corpus": args.size, "seed": args.seed, "runs": args.runs, "path": args.path,
+        "results": [{"corpus": row["corpus"], "output": row["output"], "tool": name,
+                     "median_s": median, "stddev_s": stddev, "peak_rss_kib": row["rss"][name]}
+                    for row in rows for name, (median, stddev) in row["times"].items()],
+    }
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(results, f, indent=1)
+    if args.chart:
+        import chart
+        chart.draw(results, args.chart)
 
 
 def main():
@@ -114,11 +145,18 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--corpus", action="append", choices=make_corpus.CORPORA,
                         help="only this corpus (repeatable)")
+    parser.add_argument("--path", choices=["portable", "sse2", "avx2", "avx512"],
+                        help="force the filter's block path")
+    parser.add_argument("--json", metavar="FILE", help="also save the results as JSON")
+    parser.add_argument("--chart", metavar="FILE", help="also draw the throughputs as SVG")
     args = parser.parse_args()
 
-    br2nl = os.path.abspath(os.path.join(args.build_dir, "br2nl"))
-    if not os.access(br2nl, os.X_OK):
-        sys.exit(f"no filter at {br2nl}: build it first")
+    if args.path:
+        br2nl = [os.path.abspath(os.path.join(args.build_dir, "bench", "br2nl_path")), args.path]
+    else:
+        br2nl = [os.path.abspath(os.path.join(args.build_dir, "br2nl"))]
+    if not os.access(br2nl[0], os.X_OK):
+        sys.exit(f"no filter at {br2nl[0]}: build it first")
     corpora_dir = os.path.join(args.build_dir, "bench-corpora")
     subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "make_corpus.py"),
                     corpora_dir, "--size", str(args.size), "--seed", str(args.seed)], check=True)
@@ -131,16 +169,16 @@ def main():
             corpus = os.path.abspath(os.path.join(corpora_dir, corpus_name))
             print(f"{corpus_name}: checking outputs", file=sys.stderr)
             rss = check_and_measure_memory(corpus, reference(corpus), env, tool_list, scratch)
-            print(f"{corpus_name}: timing", file=sys.stderr)
-            times = time_tools(corpus, env, tool_list, args.runs, scratch)
-            base = times["br2nl"][0]
-            for name, _ in tool_list:
-                median, stddev = times[name]
-                rows.append((corpus_name, name, median, stddev, median / base, rss[name]))
+            for output in OUTPUTS:
+                print(f"{corpus_name}: timing, output to a {output}", file=sys.stderr)
+                times = time_tools(corpus, output, env, tool_list, args.runs, scratch)
+                rows.append({"corpus": corpus_name, "output": output, "times": times, "rss": rss})
 
-    print(f"{args.size} bytes per corpus, seed {args.seed}, {args.runs} runs each; "
+    print(f"{args.size} bytes per corpus, seed {args.seed}, {args.runs} runs each, "
+          f"block path {args.path or 'the widest'}; "
           f"load average before the last corpus: {os.getloadavg()[0]:.2f}\n")
     print_table(rows)
+    save_results(rows, args)
 
 
 if __name__ == "__main__":

@@ -35,6 +35,7 @@
 #include "blocks.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "tags.h"
 
