@@ -20,6 +20,12 @@ int main() {
     // A terminal keeps stdio's line buffering: each line shows as soon as
     // it is scanned.
     if (!isatty(fileno(stdout))) std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+    // What arrives through a pipe, a FIFO, a socket or a device is scanned
+    // and written out as it comes, never held back for the next block.
+    // 16384 is the capacity yylex() would give the buffer itself.
+    YY_BUFFER_STATE input = yy_create_buffer(stdin, 16384);
+    yy_set_partial_reads(input, 1);
+    yy_switch_to_buffer(input);
     while (yylex() != 0) {
     }
     // The scanner notices a failed write at its next refill; a write that
