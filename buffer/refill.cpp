@@ -5,6 +5,7 @@
 
 #include "fatal.h"
 #include "memory.h"
+#include "partial_read.h"
 #include "scan_state.h"
 
 namespace br2nl {
@@ -98,7 +99,10 @@ int yy_get_next_buffer() {
         if (num_to_read > READ_CHUNK_MAX) num_to_read = READ_CHUNK_MAX;
         b = yy_current_buffer;
         char* dest = b->yy_ch_buf + number_to_move;
-        yy_n_chars = b->yy_is_interactive ? read_line(dest, num_to_read) : read_block(dest, num_to_read);
+        if (b->yy_is_interactive == READ_AVAILABLE)
+            yy_n_chars = yy_read_available(dest, num_to_read);
+        else
+            yy_n_chars = b->yy_is_interactive ? read_line(dest, num_to_read) : read_block(dest, num_to_read);
     }
 
     int result = REFILL_MORE_TEXT;

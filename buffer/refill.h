@@ -16,7 +16,8 @@ inline constexpr int READ_CHUNK_MAX = 8192;
 
 // Moves the unfinished token, which begins at yytext, to the front of the
 // store, grows an owned store that has no room left, and reads at most
-// READ_CHUNK_MAX bytes from yyin (one line from a terminal).
+// READ_CHUNK_MAX bytes from yyin (one line from a terminal, what has
+// arrived with partial reads).
 //
 // Expects a current buffer and yy_c_buf_p one byte past the first
 // sentinel. Afterwards yytext is at the start of the store, followed by the

@@ -17,6 +17,12 @@ inline constexpr int BUFFER_FRESH = 0;        // created or emptied; not yet sca
 inline constexpr int BUFFER_IN_USE = 1;       // the driver has reached its end at least once
 inline constexpr int BUFFER_INPUT_ENDED = 2;  // its stream ended while kept text remained
 
+// How a stream buffer is refilled (yy_buffer_state::yy_is_interactive). A
+// host may store any value there; other non-zero values read lines.
+inline constexpr int READ_BLOCKS = 0;     // wait for a whole block or the end of input
+inline constexpr int READ_LINES = 1;      // a terminal: up to the next newline
+inline constexpr int READ_AVAILABLE = 2;  // what has arrived (yy_set_partial_reads())
+
 // The capacity of a buffer the scanner creates for a stream by itself.
 inline constexpr int DEFAULT_BUFFER_SIZE = 16384;
 

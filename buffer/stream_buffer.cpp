@@ -4,6 +4,7 @@
 
 #include "fatal.h"
 #include "memory.h"
+#include "partial_read.h"
 #include "scan_state.h"
 
 using namespace br2nl;
@@ -22,6 +23,8 @@ YY_BUFFER_STATE yy_create_buffer(FILE* file, int size) {
     if (!b->yy_ch_buf) yy_fatal_error("out of dynamic memory in yy_create_buffer()");
 
     b->yy_is_our_buffer = 1;
+    // yy_init_buffer() looks at the read mode before it sets it.
+    b->yy_is_interactive = READ_BLOCKS;
     yy_init_buffer(b, file);
     return b;
 }
@@ -31,9 +34,22 @@ void yy_init_buffer(YY_BUFFER_STATE b, FILE* file) {
     // stream, so yyin is left as it was; yyrestart() switches yyin itself.
     yy_flush_buffer(b);
 
+    // Partial reads were chosen for one stream. Binding the buffer to that
+    // stream again, as the refill does at every end of input, keeps them;
+    // another stream gets the reads that suit it.
+    const bool keep_partial_reads = b->yy_is_interactive == READ_AVAILABLE && file == b->yy_input_file;
     b->yy_input_file = file;
     b->yy_fill_buffer = 1;
-    b->yy_is_interactive = file && isatty(fileno(file)) > 0 ? 1 : 0;
+    if (!keep_partial_reads) b->yy_is_interactive = file && isatty(fileno(file)) > 0 ? READ_LINES : READ_BLOCKS;
+}
+
+void yy_set_partial_reads(YY_BUFFER_STATE b, int on) {
+    if (!on) {
+        if (b->yy_is_interactive == READ_AVAILABLE) b->yy_is_interactive = READ_BLOCKS;
+    } else if (b->yy_is_interactive == READ_BLOCKS && yy_delivers_as_sent(b->yy_input_file)) {
+        // Terminals keep their line reads, files and memory their blocks.
+        b->yy_is_interactive = READ_AVAILABLE;
+    }
 }
 
 void yy_flush_buffer(YY_BUFFER_STATE b) {

@@ -27,6 +27,7 @@ enum class Delivery {
     kStream,      // yyin set, the first yylex() creates its default buffer
     kHostBuffer,  // yy_create_buffer() of the chosen capacity on the stream
     kTerminal,    // the same, read one line per refill as from a terminal
+    kPartialReads,  // the same, read as it arrives, `capacity` bytes at most per stdio read
     kScanBytes,
     kScanString,  // the text before its first NUL
     kScanBuffer,  // the text and two NULs, scanned in place
@@ -46,10 +47,16 @@ std::string scan(Delivery delivery, int capacity, std::string& text) {
         yyin = in;
         break;
     case Delivery::kHostBuffer:
-    case Delivery::kTerminal: {
+    case Delivery::kTerminal:
+    case Delivery::kPartialReads: {
         in = fmemopen(text.data(), text.size(), "r");
         YY_BUFFER_STATE b = yy_create_buffer(in, capacity);
         b->yy_is_interactive = delivery == Delivery::kTerminal;
+        if (delivery == Delivery::kPartialReads) {
+            // A small stdio buffer makes every refill short, as a slow pipe would.
+            std::setvbuf(in, nullptr, _IOFBF, static_cast<std::size_t>(capacity));
+            b->yy_is_interactive = br2nl::READ_AVAILABLE;
+        }
         yy_switch_to_buffer(b);
         break;
     }

@@ -52,7 +52,8 @@ struct yy_buffer_state {
     yy_size_t yy_buf_size; /* capacity, not counting the two sentinels */
     int yy_n_chars;        /* saved count of valid bytes in the store */
     int yy_is_our_buffer;  /* 1: the scanner owns the store, may grow and free it */
-    int yy_is_interactive; /* 1: a terminal, read one line per refill */
+    int yy_is_interactive; /* 0: blocks; 1: a terminal, one line per refill;
+                              2: what has arrived (yy_set_partial_reads) */
     int yy_at_bol;         /* 1 after every flush; nothing reads it */
     int yy_fill_buffer;    /* 1: may be refilled from yy_input_file */
     int yy_buffer_status;  /* 0 fresh, 1 in use, 2 its stream has ended */
@@ -113,6 +114,19 @@ BR2NL_API void yy_init_buffer(YY_BUFFER_STATE b, FILE *file);
  * nothing when `b` is NULL.
  */
 BR2NL_API void yy_flush_buffer(YY_BUFFER_STATE b);
+
+/*
+ * With `on` non-zero, lets buffer `b` (not NULL) take what has arrived at
+ * each refill instead of waiting for a block of 8192 bytes, when its stream
+ * is a pipe, a FIFO, a socket or a character device other than a terminal;
+ * yyout is flushed before a refill that would wait. The buffer then has
+ * yy_is_interactive 2. Other buffers are left as they are: terminals read
+ * lines, files blocks. Bytes the stream has buffered already are read
+ * first, in order. The choice lasts while the buffer stays bound to the
+ * same stream, across ends of input; binding it to another one ends it.
+ * With `on` 0, the buffer reads blocks again.
+ */
+BR2NL_API void yy_set_partial_reads(YY_BUFFER_STATE b, int on);
 
 /* Reloads the scanner's position from the current buffer, which must exist. */
 BR2NL_API void yy_load_buffer_state(void);

@@ -28,6 +28,12 @@ int br2nl::run_filter() {
     // it is scanned, and is read as soon as it is typed.
     if (!isatty(fileno(stdout))) std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
     if (!isatty(fileno(stdin))) std::setvbuf(stdin, in_buffer, _IOFBF, sizeof in_buffer);
+    // What arrives through a pipe, a FIFO, a socket or a device is scanned
+    // and written out as it comes, never held back for the next block.
+    // 16384 is the capacity yylex() would give the buffer itself.
+    YY_BUFFER_STATE input = yy_create_buffer(stdin, 16384);
+    yy_set_partial_reads(input, 1);
+    yy_switch_to_buffer(input);
     while (yylex() != 0) {
     }
     // The scanner reports a write that fails while it runs; one that fails
