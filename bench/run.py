@@ -2,6 +2,7 @@
 """Times br2nl against cat, GNU sed, perl and Python on four corpora.
 
     bench/run.py [--build-dir build] [--runs 5] [--size BYTES] [--seed N]
+                 [--json FILE] [--chart FILE]
 
 Needs the filter built in the build directory, hyperfine, GNU time, sed,
 perl and this Python (Debian: apt-get install hyperfine time). The corpora (make_corpus.py) go to BUILD_DIR/bench-corpora,
@@ -14,7 +15,8 @@ benchmark before anything is timed. That run also gives each tool's peak
 resident memory, as GNU time (/usr/bin/time) reports it. Then hyperfine times
 all five tools, output to /dev/null, and the script prints a Markdown table
 of the median wall times, each tool's time divided by br2nl's, and the
-peak memory.
+peak memory. --json FILE saves the results; --chart FILE draws their
+throughputs as an SVG (chart.py, which needs matplotlib).
 
 Every tool runs with LC_ALL=C: byte semantics, which is what br2nl has and
 what makes sed and perl fastest.
@@ -106,6 +108,22 @@ def print_table(rows):
         print(f"| {corpus} | {name} | {median:.3f} s | {stddev:.3f} s | {ratio:.2f} | {mib(rss)} |")
 
 
+def save_results(rows, args):
+    """Writes the results to --json and draws them to --chart, as asked."""
+    results = {
+        "bytes_per_corpus": args.size, "seed": args.seed, "runs": args.runs,
+        "results": [{"corpus": corpus, "tool": name, "median_s": median, "stddev_s": stddev,
+                     "peak_rss_kib": rss}
+                    for corpus, name, median, stddev, _, rss in rows],
+    }
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(results, f, indent=1)
+    if args.chart:
+        import chart
+        chart.draw(results, args.chart)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", default="build")
@@ -114,6 +132,8 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--corpus", action="append", choices=make_corpus.CORPORA,
                         help="only this corpus (repeatable)")
+    parser.add_argument("--json", metavar="FILE", help="also save the results as JSON")
+    parser.add_argument("--chart", metavar="FILE", help="also draw the throughputs as SVG")
     args = parser.parse_args()
 
     br2nl = os.path.abspath(os.path.join(args.build_dir, "br2nl"))
@@ -141,6 +161,7 @@ def main():
     print(f"{args.size} bytes per corpus, seed {args.seed}, {args.runs} runs each; "
           f"load average before the last corpus: {os.getloadavg()[0]:.2f}\n")
     print_table(rows)
+    save_results(rows, args)
 
 
 if __name__ == "__main__":
