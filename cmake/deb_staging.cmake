@@ -4,6 +4,9 @@
 # time in the header, so the package is reproducible); a native package's
 # changelog says which version it is, and is dated by SOURCE_DATE_EPOCH
 # when that is set.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
 set(root ${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
 
 file(GLOB pages ${root}/share/man/man*/*)
