@@ -38,3 +38,6 @@ install(FILES ${PROJECT_BINARY_DIR}/br2nl.pc DESTINATION ${BR2NL_PKGCONFIG_DIR})
 
 install(FILES examples/CMakeLists.txt examples/scan_string.c examples/chain_files.c
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The licence goes where a Debian package keeps it, and where the package
+# built from this install must have it.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)

@@ -49,10 +49,8 @@ int main(int argc, char **argv) {
         return 2;
     }
     pending = argv + 1;
-    if (open_next()) {
-        while (yylex() != 0) {
-        }
-    }
+    /* One call scans every file: yywrap() moves it on to the next. */
+    if (open_next()) yylex();
     if (fflush(yyout ? yyout : stdout) != 0) failed = 1;
     return failed;
 }

@@ -19,8 +19,8 @@ int main(int argc, char **argv) {
 
     /* The buffer holds a copy of the text and becomes the current one. */
     YY_BUFFER_STATE buffer = yy_scan_string(text);
-    while (yylex() != 0) {
-    }
+    /* One call scans the whole input. */
+    yylex();
     /* Frees the copy too; the scanner owns it, not the caller. */
     yy_delete_buffer(buffer);
 

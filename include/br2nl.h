@@ -20,6 +20,27 @@
 #ifndef BR2NL_H
 #define BR2NL_H
 
+/*
+ * The version of this header. The build takes the project's version from
+ * these three numbers, so they are the one place to change it; the number
+ * and the string below are derived from them. Test BR2NL_VERSION_NUMBER in
+ * #if; compare br2nl_version() with BR2NL_VERSION_STRING to learn which
+ * library was loaded at run time.
+ */
+#define BR2NL_VERSION_MAJOR 0
+#define BR2NL_VERSION_MINOR 1
+#define BR2NL_VERSION_PATCH 0
+/* MAJOR * 10000 + MINOR * 100 + PATCH: 100 for 0.1.0, 10203 for 1.2.3. */
+#define BR2NL_VERSION_NUMBER \
+    (BR2NL_VERSION_MAJOR * 10000 + BR2NL_VERSION_MINOR * 100 + BR2NL_VERSION_PATCH)
+/* "MAJOR.MINOR.PATCH"; the helpers expand a macro before quoting it. */
+#define BR2NL_QUOTE_(x) #x
+#define BR2NL_EXPAND_AND_QUOTE_(x) BR2NL_QUOTE_(x)
+#define BR2NL_VERSION_STRING                                \
+    BR2NL_EXPAND_AND_QUOTE_(BR2NL_VERSION_MAJOR) "."        \
+    BR2NL_EXPAND_AND_QUOTE_(BR2NL_VERSION_MINOR) "."        \
+    BR2NL_EXPAND_AND_QUOTE_(BR2NL_VERSION_PATCH)
+
 #include <stdint.h>
 #include <stdio.h>
 
@@ -174,6 +195,13 @@ BR2NL_API YY_BUFFER_STATE yy_scan_bytes(const char *bytes, int len);
  * string longer than INT_MAX bytes is a fatal error.
  */
 BR2NL_API YY_BUFFER_STATE yy_scan_string(const char *yy_str);
+
+/*
+ * The version of the library that is running, as "MAJOR.MINOR.PATCH". A
+ * host linked with the shared library may load a later one of the same
+ * major version than the header it was compiled with.
+ */
+BR2NL_API const char *br2nl_version(void);
 
 #ifdef __cplusplus
 }

@@ -61,7 +61,7 @@ prefix=$work/prefix
 for file in bin/br2nl include/br2nl.h lib/libbr2nl.a lib/libbr2nl_support.a \
     lib/cmake/br2nl/br2nlConfig.cmake lib/cmake/br2nl/br2nlConfigVersion.cmake \
     lib/pkgconfig/br2nl.pc share/man/man1/br2nl.1 share/man/man3/br2nl.3 \
-    share/doc/br2nl/examples/CMakeLists.txt; do
+    share/doc/br2nl/examples/CMakeLists.txt share/doc/br2nl/copyright; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 [ "$(readlink "$prefix/lib/libbr2nl.so")" = "libbr2nl.so.${version%%.*}" ] &&
@@ -90,23 +90,48 @@ add_subdirectory("$source" br2nl)
 add_subdirectory("$source/examples" examples)
 CMAKE
 configure -S "$work/super" -B "$work/super/build"
+# The including project gets the libraries, not the benchmarks or tests.
+for dir in bench tests; do
+    [ ! -e "$work/super/build/br2nl/$dir" ] || fail "add_subdirectory adds br2nl's $dir/"
+done
 quietly "$cmake" --build "$work/super/build" -j2 --target scan_string chain_files
 check_hosts "$work/super/build/examples"
 
-# pkg-config and cc alone; -lbr2nl takes the shared library.
+# pkg-config and cc alone, linked in the three ways the README gives.
 PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 export PKG_CONFIG_PATH
+unset LD_LIBRARY_PATH
 [ "$(pkg-config --modversion br2nl)" = "$version" ] || fail "br2nl.pc does not record $version"
-flags=$(pkg-config --cflags --libs br2nl)
-mkdir "$work/pc"
-# shellcheck disable=SC2086
-quietly "$cc" -std=c99 -Wall -Werror -o "$work/pc/scan_string" "$source/examples/scan_string.c" $flags -lbr2nl_support
-# shellcheck disable=SC2086
-quietly "$cc" -std=c99 -Wall -Werror -o "$work/pc/chain_files" "$source/examples/chain_files.c" $flags
-readelf -d "$work/pc/chain_files" | grep -q "NEEDED.*\[libbr2nl.so.${version%%.*}\]" ||
-    fail "a host built with pkg-config does not load libbr2nl.so.${version%%.*}"
-LD_LIBRARY_PATH=$prefix/lib
-export LD_LIBRARY_PATH
-check_hosts "$work/pc"
+cflags=$(pkg-config --cflags br2nl)
+libdir=$(pkg-config --variable=libdir br2nl)
+
+# Builds the hosts into directory $1 with the scanner's link flags $2 and
+# the support library's $3, each split into words.
+build_with_cc() {
+    mkdir "$1"
+    # shellcheck disable=SC2086
+    quietly "$cc" -std=c99 -Wall -Werror -o "$1/scan_string" "$source/examples/scan_string.c" $cflags $2 $3
+    # shellcheck disable=SC2086
+    quietly "$cc" -std=c99 -Wall -Werror -o "$1/chain_files" "$source/examples/chain_files.c" $cflags $2
+}
+needed() {
+    readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
+}
+
+# -lbr2nl takes the shared library, which the host finds through its rpath.
+build_with_cc "$work/pc-shared" "$(pkg-config --libs br2nl) -Wl,-rpath,$libdir" -lbr2nl_support
+needed "$work/pc-shared/chain_files" | grep -qx "libbr2nl.so.${version%%.*}" ||
+    fail "a host built with pkg-config --libs does not load libbr2nl.so.${version%%.*}"
+check_hosts "$work/pc-shared"
+
+# pkg-config --static and cc -static: a program that loads nothing.
+build_with_cc "$work/pc-static" "-static $(pkg-config --static --libs br2nl)" -lbr2nl_support
+[ -z "$(needed "$work/pc-static/chain_files")" ] || fail "a host built with cc -static loads libraries"
+check_hosts "$work/pc-static"
+
+# The scanner's archive named in place of -lbr2nl, as br2nl::br2nl links it.
+build_with_cc "$work/pc-archive" "$libdir/libbr2nl.a" "$libdir/libbr2nl_support.a"
+needed "$work/pc-archive/chain_files" | grep -q libbr2nl && fail "a host built with libbr2nl.a loads libbr2nl.so"
+check_hosts "$work/pc-archive"
 
 echo "the examples build and run through find_package, add_subdirectory and pkg-config"

@@ -1,8 +1,9 @@
 #!/bin/sh
 # The manual pages render without a warning; br2nl(3) declares every
-# top-level declaration of br2nl.h in its synopsis and describes every
-# operation and variable; and the DIAGNOSTICS sections of br2nl(1) and
-# br2nl(3) together list exactly the messages that the sources print.
+# top-level declaration and version macro of br2nl.h in its synopsis and
+# describes every operation, variable and version macro; and the
+# DIAGNOSTICS sections of br2nl(1) and br2nl(3) together list exactly the
+# messages that the sources print.
 #
 # usage: manuals_test.sh DIR_WITH_BUILT_PAGES SOURCE_DIR
 set -eu
@@ -45,6 +46,13 @@ for name in $names; do
     echo "$synopsis" | grep -qw "$name" || fail "br2nl(3) has no $name in its synopsis"
 done
 for name in $(sed -n '/^typedef/!s/^[A-Za-z].*[^A-Za-z0-9_]\([A-Za-z_][A-Za-z0-9_]*\)[(;].*/\1/p' "$header"); do
+    echo "$described" | grep -qw "$name" || fail "br2nl(3) does not describe $name"
+done
+# The version macros are interface too: a host tests them in #if.
+macros=$(sed -n 's/^#define \(BR2NL_VERSION_[A-Z]*\)[ (].*/\1/p' "$header")
+[ -n "$macros" ] || fail "found no version macros in $header"
+for name in $macros; do
+    echo "$synopsis" | grep -qw "$name" || fail "br2nl(3) has no $name in its synopsis"
     echo "$described" | grep -qw "$name" || fail "br2nl(3) does not describe $name"
 done
 
