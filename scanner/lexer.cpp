@@ -142,9 +142,9 @@ int yylex() {
         case ACTION_TAG:
             // The newline stays a write of its own: a stream may run host
             // code at it, which must find all output before it written.
-            // Unlocked, as in yy_pending_write().
+            // Locked, as in yy_pending_write().
             yy_pending_write();
-            putc_unlocked('\n', yyout);
+            std::putc('\n', yyout);
             break;
 
         case ACTION_FALLBACK:

@@ -16,9 +16,8 @@ void yy_pending_write() {
     // Empty before the write: a stream that runs host code may call back
     // into the scanner, and must find nothing pending.
     yy_pending_begin = yy_pending_end;
-    // The scanner runs on one thread, so the stream's lock buys nothing;
-    // leaving it out is measurably faster on text dense with tags.
-    fwrite_unlocked(text, len, 1, yyout);
+    // The stream's lock: a host's other threads may write to yyout too.
+    std::fwrite(text, len, 1, yyout);
 }
 
 }  // namespace br2nl
