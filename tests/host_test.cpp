@@ -7,6 +7,7 @@
 
 #include "br2nl.h"
 #include "buffer/scan_state.h"
+#include "testing/fatal_message.h"
 #include "testing/hook.h"
 #include "testing/streams.h"
 
@@ -111,7 +112,7 @@ TEST(Host, RebindingTheCurrentBufferKeepsYyin) {
 TEST(HostDeathTest, CapacityBelowOneIsFatal) {
     for (int capacity : {0, -1}) {
         EXPECT_EXIT(yy_create_buffer(stdin, capacity), ::testing::ExitedWithCode(2),
-                    "^bad buffer size in yy_create_buffer\\(\\)\n$")
+                    only_line("bad buffer size in yy_create_buffer()"))
             << capacity;
     }
 }
