@@ -18,9 +18,10 @@
 // fact: yylex() always scans to the end of input, so between operations a
 // stream buffer's store is empty and it reads the scanner-wide yyin when it
 // is next scanned, and a buffer over memory has either all of its text left
-// or none. The model keeps, per buffer, the stream its record names and the
-// text left at the scan position and at the position its record saved, and
-// the stream yyin holds.
+// or none. The model keeps, per buffer, the stream its record names, whether
+// it is fresh (its next scan takes yyin into the record), the text left at
+// the scan position and at the position its record saved; and the stream
+// yyin holds.
 //
 // The operations are those a correct host makes, so any other fatal error
 // is a finding: handles are live or null where null is allowed, capacities
@@ -87,6 +88,7 @@ struct Stream {
 struct Buffer {
     YY_BUFFER_STATE handle;
     bool memory;          // never refilled: its text is all there is
+    bool fresh;           // its next scan takes over yyin into its record
     std::string left;     // memory: the text the scan position has left
     std::string saved;    // memory: the text the record's saved position has left
     std::FILE* stream;    // the stream the record names
@@ -136,7 +138,7 @@ class Session {
             int capacity = provider_.ConsumeIntegralInRange(0, kMaxCapacity);
             if (capacity == 0) capacity = br2nl::DEFAULT_BUFFER_SIZE;
             std::FILE* in = new_stream();
-            buffers_.push_back({yy_create_buffer(in, capacity), false, {}, {}, in, nullptr});
+            buffers_.push_back({yy_create_buffer(in, capacity), false, true, {}, {}, in, nullptr});
             return;
         }
         case Op::kSwitch:
@@ -179,6 +181,7 @@ class Session {
         case Op::kFlush:
             if (Buffer* b = pick()) {
                 yy_flush_buffer(b->handle);
+                b->fresh = true;
                 b->left.clear();
                 b->saved.clear();
                 if (b->handle == yy_current_buffer) model_yyin_ = b->stream;
@@ -193,6 +196,7 @@ class Session {
                 // Its flush reloads a current buffer before the rebinding.
                 if (b->handle == yy_current_buffer) model_yyin_ = b->stream;
                 b->memory = false;
+                b->fresh = true;
                 b->left.clear();
                 b->saved.clear();
                 b->stream = in;
@@ -270,7 +274,7 @@ class Session {
     // yyin is null. Its stream is the one the model does not name.
     void adopt(YY_BUFFER_STATE h) {
         if (!h || find(h)) return;
-        buffers_.push_back({h, false, {}, {}, h->yy_input_file, nullptr});
+        buffers_.push_back({h, false, true, {}, {}, h->yy_input_file, nullptr});
     }
 
     void adopt_current() { adopt(yy_current_buffer); }
@@ -279,7 +283,7 @@ class Session {
     void add_memory_buffer(Buffer* before, YY_BUFFER_STATE h, const std::string& text,
                            std::unique_ptr<std::string> block) {
         if (before) before->saved = before->left;
-        buffers_.push_back({h, true, text, text, nullptr, std::move(block)});
+        buffers_.push_back({h, true, true, text, text, nullptr, std::move(block)});
         model_yyin_ = nullptr;
     }
 
@@ -294,6 +298,7 @@ class Session {
     // `in`, empties it and makes it a stream buffer.
     void restarted(Buffer* b, std::FILE* in) {
         b->memory = false;
+        b->fresh = true;
         b->left.clear();
         b->saved.clear();
         b->stream = in;
@@ -367,12 +372,17 @@ class Session {
             model_yyin_ = b->stream;
         }
         for (int continuations = 0;; ++continuations) {
+            // A fresh buffer takes over yyin into its record when the scan
+            // first reaches its end; a stream buffer, restarted at the end
+            // of its input, is always fresh between scans.
+            if (b && b->fresh) {
+                b->stream = model_yyin_;
+                b->fresh = !b->memory;
+            }
             if (b && b->memory) {
                 expected += reference_br2nl(b->left);
                 b->left.clear();
             } else {
-                // A fresh stream buffer takes over yyin when its scan begins.
-                if (b) b->stream = model_yyin_;
                 expected += read_rest_of(model_yyin_);
                 if (failed_) return expected;
             }
@@ -396,7 +406,8 @@ class Session {
             }
             [[fallthrough]];  // the hook names nothing new: the driver restarts on yyin
         case 1:
-            if (b && !may_bind_to_a_stream(b->handle) && model_yyin_) return false;
+            // Even on no stream: the host could assign one before the next scan.
+            if (b && !may_bind_to_a_stream(b->handle)) return false;
             hook_steps.push_back({HookStep::kNothing, nullptr, nullptr});
             if (b) restarted(b, model_yyin_);
             return true;
