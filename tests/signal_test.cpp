@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -58,7 +59,7 @@ class SignalHost {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         EXPECT_EQ(read_file(err_), "");
         EXPECT_EQ(read_file(out_), reference_br2nl(input));
-        EXPECT_GT(std::stoi("0" + read_file(report_)), 0) << "no signal arrived";
+        EXPECT_GT(std::atoi(read_file(report_).c_str()), 0) << "no signal arrived";
         for (const std::string& path : {out_, err_, report_}) std::remove(path.c_str());
     }
 
