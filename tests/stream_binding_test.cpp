@@ -53,12 +53,13 @@ TEST(StreamBinding, YyinAssignedBetweenScansThenAnOperation) {
         Streams s{file_with("one<br>"), file_with("two<br>"), file_with("three<br>"), nullptr};
         s.other = yy_create_buffer(s.third, 16);
         yyrestart(s.first);
+        YY_BUFFER_STATE const restarted = yy_current_buffer;
         ASSERT_EQ(scan_to_end(), "one\n") << c.name;
         yyin = s.second;
         c.operation(s);
         EXPECT_EQ(scan_to_end(), c.output) << c.name;
 
-        if (yy_current_buffer != s.other) yy_delete_buffer(yy_current_buffer);
+        yy_delete_buffer(restarted);
         yy_delete_buffer(s.other);
         for (std::FILE* f : {s.first, s.second, s.third}) std::fclose(f);
     }
@@ -76,6 +77,7 @@ TEST(StreamBinding, YyinAssignedDuringAScanFeedsTheNextRefill) {
                   EXPECT_EQ(yy_current_buffer->yy_input_file, first);
               }),
               "a\nxx\ny");
+    yy_delete_buffer(yy_current_buffer);
     std::fclose(first);
     std::fclose(second);
 }
@@ -123,7 +125,9 @@ TEST(StreamBindingDeathTest, AnEmptyCallersBlockRestartedOnAStreamOverflows) {
         {
             yy_scan_buffer(block, sizeof block);
             yyrestart(file_with("s"));
-            scan_to_end();
+            yyout = std::tmpfile();
+            while (yylex() != 0) {
+            }
         },
         ::testing::ExitedWithCode(2), only_line("fatal error - scanner input buffer overflow"));
 }

@@ -126,5 +126,8 @@ int main(void) {
             return 1;
         }
     }
+    free(input);
+    free(expected);
+    free(got);
     return 0;
 }
