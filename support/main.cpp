@@ -24,7 +24,10 @@ int main() {
     }
     // The scanner notices a failed write at its next refill; a write that
     // fails only now, when the last buffered output goes out, must not be
-    // reported as success either.
+    // reported as success either. EINTR is not retried: the filter installs
+    // no signal handler, so no write of its own is interrupted, and stdio
+    // drops the buffered bytes of a write that is, so a second fflush()
+    // would report lost output as written.
     if (std::fflush(yyout) != 0 || std::ferror(yyout)) {
         std::fputs("output in scanner failed\n", stderr);
         return 2;
