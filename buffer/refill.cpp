@@ -1,5 +1,8 @@
 #include "refill.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -18,50 +21,85 @@ void check_output() {
     if (yyout && std::ferror(yyout)) yy_fatal_error("output in scanner failed");
 }
 
+// The largest capacity a store grows to. A refill leaves one byte of the
+// capacity free, so the count of valid bytes stays below INT_MAX and the
+// index of the second sentinel behind them is still an int.
+constexpr yy_size_t kMaxCapacity = INT_MAX;
+
+// The capacity a full owned store of capacity `size` (at most
+// kMaxCapacity: no buffer is made larger) grows to; `size` itself when it
+// cannot grow. Computed in 64 bits, so that no step wraps.
+yy_size_t grown_capacity(yy_size_t size) {
+    const std::uint64_t current = size;
+    // Doubling keeps the number of reallocations for one long token
+    // logarithmic; beyond 2^30 the doubled capacity would leave the int
+    // range, and the store grows by an eighth instead. The capacity 0 of an
+    // empty in-memory buffer restarted on a stream gets one byte to start.
+    std::uint64_t grown = current <= kMaxCapacity / 2 ? 2 * current : current + current / 8;
+    if (grown == 0) grown = 1;
+    return static_cast<yy_size_t>(grown < kMaxCapacity ? grown : kMaxCapacity);
+}
+
 // Gives the current buffer room for at least one more byte behind its
 // `kept` bytes, growing an owned store, and returns how many bytes fit.
 int make_room(int kept) {
     YY_BUFFER_STATE b = yy_current_buffer;
     // -1 keeps a store from ever being filled to its capacity.
-    int room = static_cast<int>(b->yy_buf_size - static_cast<yy_size_t>(kept) - 1);
-    while (room <= 0) {
-        if (!b->yy_is_our_buffer) yy_fatal_error("fatal error - scanner input buffer overflow");
+    auto room = [&] { return static_cast<std::int64_t>(b->yy_buf_size) - kept - 1; };
+    while (room() <= 0) {
+        const yy_size_t grown = b->yy_is_our_buffer ? grown_capacity(b->yy_buf_size) : b->yy_buf_size;
+        if (grown == b->yy_buf_size) yy_fatal_error("fatal error - scanner input buffer overflow");
 
         const auto scan_offset = yy_c_buf_p - b->yy_ch_buf;
-        // Double while that stays within the int range of yy_n_chars;
-        // beyond 2^30 grow by an eighth instead. Neither enlarges the
-        // capacity 0 of an empty in-memory buffer restarted on a stream.
-        if (b->yy_buf_size == 0)
-            b->yy_buf_size = 1;
-        else if (static_cast<int>(b->yy_buf_size * 2) > 0)
-            b->yy_buf_size *= 2;
-        else
-            b->yy_buf_size += b->yy_buf_size / 8;
-        auto grown = static_cast<char*>(yy_mem_realloc(b->yy_ch_buf, b->yy_buf_size + 2));
-        if (!grown) yy_fatal_error("fatal error - scanner input buffer overflow");
-        b->yy_ch_buf = grown;
-        yy_c_buf_p = grown + scan_offset;
-
-        room = static_cast<int>(b->yy_buf_size - static_cast<yy_size_t>(kept) - 1);
+        // +2 for the sentinels; grown + 2 still fits yy_size_t.
+        auto store = static_cast<char*>(yy_mem_realloc(b->yy_ch_buf, grown + 2));
+        if (!store) yy_fatal_error("fatal error - scanner input buffer overflow");
+        b->yy_ch_buf = store;
+        b->yy_buf_size = grown;
+        yy_c_buf_p = store + scan_offset;
     }
-    return room;
+    // Below INT_MAX: the capacity never exceeds it.
+    return static_cast<int>(room());
+}
+
+// A read that a signal interrupted before it got any byte fails with EINTR
+// and sets the stream's error indicator, although nothing went wrong: the
+// same read asked again goes on where it stopped. Clears the indicator in
+// that case, so that a later end of input is not taken for a failure, and
+// reports whether it did.
+bool clear_interruption(std::FILE* stream) {
+    if (!std::ferror(stream) || errno != EINTR) return false;
+    std::clearerr(stream);
+    return true;
 }
 
 // Reads one line, or `limit` bytes of it, from a terminal into `dest`, so
 // that each line is scanned as soon as its newline arrives.
 int read_line(char* dest, int limit) {
-    int c = 0;
     int n = 0;
-    while (n < limit && (c = std::getc(yyin)) != EOF && c != '\n') dest[n++] = static_cast<char>(c);
-    if (c == '\n') dest[n++] = '\n';
-    if (c == EOF && std::ferror(yyin)) yy_fatal_error("input in scanner failed");
+    while (n < limit) {
+        errno = 0;
+        const int c = std::getc(yyin);
+        if (c == EOF) {
+            if (clear_interruption(yyin)) continue;
+            if (std::ferror(yyin)) yy_fatal_error("input in scanner failed");
+            break;
+        }
+        dest[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
     return n;
 }
 
 int read_block(char* dest, int limit) {
-    const auto n = std::fread(dest, 1, static_cast<size_t>(limit), yyin);
-    if (n == 0 && std::ferror(yyin)) yy_fatal_error("input in scanner failed");
-    return static_cast<int>(n);
+    for (;;) {
+        errno = 0;
+        // fread() keeps the bytes it got before an interruption, and counts them.
+        const auto n = std::fread(dest, 1, static_cast<size_t>(limit), yyin);
+        if (clear_interruption(yyin) && n == 0) continue;
+        if (n == 0 && std::ferror(yyin)) yy_fatal_error("input in scanner failed");
+        return static_cast<int>(n);
+    }
 }
 
 }  // namespace

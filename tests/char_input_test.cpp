@@ -14,6 +14,8 @@
 #include "br2nl.h"
 #include "buffer/char_input.h"
 #include "buffer/scan_state.h"
+#include "testing/bytes.h"
+#include "testing/fatal_message.h"
 #include "testing/hook.h"
 #include "testing/streams.h"
 
@@ -32,9 +34,7 @@ std::function<void()> push_back_once(int count) {
 }
 
 TEST(Input, ReturnsEveryByteValue) {
-    std::string all_bytes;
-    for (int i = 0; i < 256; ++i) all_bytes += static_cast<char>(i);
-    const std::string text = "<br>" + all_bytes + "z";
+    const std::string text = "<br>" + every_byte_value() + "z";
     YY_BUFFER_STATE b = yy_scan_bytes(text.data(), static_cast<int>(text.size()));
 
     const std::string out = scan_to_end([] {
@@ -246,7 +246,7 @@ TEST(YyunputDeathTest, OneMoreByteOverflows) {
                 r.set_up();
                 scan_to_end(push_back_once(r.room + 1));
             },
-            ::testing::ExitedWithCode(2), "^scanner push-back overflow\n$")
+            ::testing::ExitedWithCode(2), only_line("scanner push-back overflow"))
             << r.name;
     }
 }
@@ -267,7 +267,7 @@ TEST(YyunputDeathTest, OverflowsInTheLargestBufferOverMemory) {
             yy_scan_buffer(block, size);
             scan_to_end(push_back_once(4));
         },
-        ::testing::ExitedWithCode(2), "^scanner push-back overflow\n$");
+        ::testing::ExitedWithCode(2), only_line("scanner push-back overflow"));
 }
 
 TEST(CharInputDeathTest, NeedsACurrentBuffer) {
@@ -276,8 +276,8 @@ TEST(CharInputDeathTest, NeedsACurrentBuffer) {
         std::function<void()> call;
         const char* message;
     } calls[] = {
-        {"input", [] { input(); }, "^no current buffer in input\\(\\)\n$"},
-        {"yyunput", [] { yyunput('x', yytext); }, "^no current buffer in yyunput\\(\\)\n$"},
+        {"input", [] { input(); }, "no current buffer in input()"},
+        {"yyunput", [] { yyunput('x', yytext); }, "no current buffer in yyunput()"},
     };
     for (const auto& c : calls) {
         EXPECT_EXIT(
@@ -288,7 +288,7 @@ TEST(CharInputDeathTest, NeedsACurrentBuffer) {
                     c.call();
                 });
             },
-            ::testing::ExitedWithCode(2), c.message)
+            ::testing::ExitedWithCode(2), only_line(c.message))
             << c.name;
     }
 }

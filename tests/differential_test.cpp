@@ -2,6 +2,7 @@
 // reference: any difference is a failure. The inputs put the ends of runs
 // of one-byte tokens, partial tags and NUL bytes everywhere, including on
 // the boundaries of a read (8192 bytes) and of the default store (16384).
+// Hand-picked inputs with their expected output are filter_test's.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -63,25 +64,30 @@ std::string any_bytes(std::mt19937& rng, std::size_t size) {
     return s;
 }
 
-class DifferentialTest : public ::testing::TestWithParam<ScanMode> {};
-
-TEST_P(DifferentialTest, GeneratedInputs) {
+// Random inputs of every generator, at sizes that put their ends on each
+// side of the read and store boundaries, through `mode`.
+void check_generated_inputs(const ScanMode& mode) {
     const struct {
         const char* name;
         std::string (*generate)(std::mt19937&, std::size_t);
     } kGenerators[] = {{"runs and breaks", runs_and_breaks}, {"tag bytes", tag_bytes}, {"any bytes", any_bytes}};
-    const std::size_t kSizes[] = {1, 2, 3, 4, 5, 6, 7, 8, 31, 255, 8190, 8191, 8192, 8193, 8194,
-                                  16383, 16384, 16385, 50000};
+    const std::size_t kSizes[] = {1,     2,     3,     4,     5,     6,     7,     8,     31,    255,  8189,
+                                  8190,  8191,  8192,  8193,  8194,  8195,  16381, 16382, 16383, 16384,
+                                  16385, 16386, 16387, 50000};
     for (const auto& generator : kGenerators) {
         for (unsigned seed : {1u, 2u, 3u}) {
             std::mt19937 rng(seed);
             for (std::size_t size : kSizes) {
                 const std::string input = generator.generate(rng, size);
-                ASSERT_TRUE(scans_like_the_reference(GetParam(), input)) << generator.name << ", seed " << seed;
+                ASSERT_TRUE(scans_like_the_reference(mode, input)) << generator.name << ", seed " << seed;
             }
         }
     }
 }
+
+class DifferentialTest : public ::testing::TestWithParam<ScanMode> {};
+
+TEST_P(DifferentialTest, GeneratedInputs) { check_generated_inputs(GetParam()); }
 
 // Every input of up to four bytes over the bytes the automaton tells apart:
 // each token at each distance from the sentinel.
@@ -101,6 +107,31 @@ TEST_P(DifferentialTest, EveryShortInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DifferentialTest, ::testing::ValuesIn(kScanModes), scan_mode_name);
+
+// A refill reads at most 8192 bytes and a default store holds 16384: put a
+// tag, a partial tag or a NUL across each of those boundaries.
+TEST(ReadBoundaries, TokensStraddlingEveryBoundary) {
+    for (std::size_t boundary : {8192u, 16384u, 3u * 8192u}) {
+        for (const std::string& piece : {"<br>"s, "<BR>"s, "<br"s, "<Br>"s, "\0"s, "<b\0r>"s}) {
+            for (std::size_t start = boundary - 5; start <= boundary + 1; ++start) {
+                std::string input(start, 'a');
+                input += piece;
+                input.append(boundary, 'z');
+                for (std::size_t end : {start + piece.size(), input.size()}) {
+                    ASSERT_TRUE(scans_like_the_reference(kFiltersOwnMode, input.substr(0, end)))
+                        << "boundary " << boundary << " start " << start;
+                }
+            }
+        }
+    }
+}
+
+// Hundreds of refills of the default store.
+TEST(LargeInput, ManyMegabytes) {
+    std::mt19937 rng(11);
+    EXPECT_TRUE(scans_like_the_reference(kFiltersOwnMode, runs_and_breaks(rng, 6u << 20)));
+    EXPECT_TRUE(scans_like_the_reference(kFiltersOwnMode, tag_bytes(rng, 6u << 20)));
+}
 
 }  // namespace
 }  // namespace br2nl::testing

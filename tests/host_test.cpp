@@ -7,6 +7,7 @@
 
 #include "br2nl.h"
 #include "buffer/scan_state.h"
+#include "testing/fatal_message.h"
 #include "testing/hook.h"
 #include "testing/streams.h"
 
@@ -58,19 +59,17 @@ TEST(Host, ScansAgainAfterTheEnd) {
     std::fclose(second);
 }
 
-TEST(Host, TinyCapacityGrowsByDoubling) {
-    // A refill must leave one byte of the store free, so a store that its
-    // kept text fills doubles: a whole tag needs 4 + 1 bytes.
-    const struct {
-        int capacity;
-        yy_size_t grown;
-    } cases[] = {{1, 8}, {2, 8}, {3, 6}, {4, 8}};
-    for (const auto& c : cases) {
+TEST(Host, TinyCapacityGrowsToHoldAnUnfinishedTag) {
+    // A refill must leave one byte of the store free and read at least one:
+    // a store that "<br" fills grows to at least 3 + 1 + 1 bytes, and not
+    // far beyond what it needs.
+    for (int capacity : {1, 2, 3, 4}) {
         std::FILE* in = file_with("<br>x");
-        YY_BUFFER_STATE b = yy_create_buffer(in, c.capacity);
+        YY_BUFFER_STATE b = yy_create_buffer(in, capacity);
         yy_switch_to_buffer(b);
-        EXPECT_EQ(scan_to_end(), "\nx") << c.capacity;
-        EXPECT_EQ(b->yy_buf_size, c.grown) << c.capacity;
+        EXPECT_EQ(scan_to_end(), "\nx") << capacity;
+        EXPECT_GE(b->yy_buf_size, 5u) << capacity;
+        EXPECT_LE(b->yy_buf_size, 16u) << capacity;
         yy_delete_buffer(b);
         std::fclose(in);
     }
@@ -113,7 +112,7 @@ TEST(Host, RebindingTheCurrentBufferKeepsYyin) {
 TEST(HostDeathTest, CapacityBelowOneIsFatal) {
     for (int capacity : {0, -1}) {
         EXPECT_EXIT(yy_create_buffer(stdin, capacity), ::testing::ExitedWithCode(2),
-                    "^bad buffer size in yy_create_buffer\\(\\)\n$")
+                    only_line("bad buffer size in yy_create_buffer()"))
             << capacity;
     }
 }

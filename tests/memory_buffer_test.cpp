@@ -1,6 +1,6 @@
 // Buffers over memory: which blocks yy_scan_buffer() refuses, what the
-// three scan operations build and who owns it, and that scanning memory
-// gives the same output as scanning a stream.
+// three scan operations build and who owns it. That they give the output a
+// stream gives is filter_test's and differential_test's.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,6 +9,7 @@
 
 #include "br2nl.h"
 #include "buffer/scan_state.h"
+#include "testing/fatal_message.h"
 #include "testing/hook.h"
 #include "testing/scan_snapshot.h"
 #include "testing/streams.h"
@@ -17,14 +18,6 @@ namespace br2nl::testing {
 namespace {
 
 using namespace std::string_literals;
-
-// Scans a copy of `text` made by yy_scan_bytes() and deletes it again.
-std::string scan_copy(const std::string& text) {
-    YY_BUFFER_STATE b = yy_scan_bytes(text.data(), static_cast<int>(text.size()));
-    const std::string out = scan_to_end();
-    yy_delete_buffer(b);
-    return out;
-}
 
 TEST(ScanBuffer, RefusesABlockAndChangesNothing) {
     char last_not_nul[] = {'a', 0, 'x'};
@@ -101,32 +94,19 @@ TEST(MemoryBuffers, EmptyTextEndsInputAtOnce) {
     }
 }
 
-TEST(MemoryBuffers, ScanLikeAStream) {
-    std::string all_bytes;
-    for (int i = 0; i < 256; ++i) all_bytes += static_cast<char>(i);
-    const std::string inputs[] = {
-        "a<br>b", "<br><BR>x", "<Br>", "<<br>", "<BR", "<b\0r>"s, "a\0b"s, "x\0"s, all_bytes + "<br>",
-    };
-    for (const std::string& input : inputs) EXPECT_EQ(scan_copy(input), scan_stream(input)) << input;
-
-    YY_BUFFER_STATE b = yy_scan_string("a<br>b");
-    EXPECT_EQ(scan_to_end(), "a\nb");
-    yy_delete_buffer(b);
-}
-
 TEST(MemoryBuffers, BytesKeepTheirNulsAStringStopsAtTheFirst) {
-    const std::string text = "a\0b"s;
+    const std::string text = "a<br>\0b"s;
     const struct {
         const char* name;
         std::function<YY_BUFFER_STATE()> make;
         std::string expected;
     } cases[] = {
-        {"yy_scan_bytes", [&] { return yy_scan_bytes(text.data(), 3); }, "a\0b"s},
-        {"yy_scan_string", [&] { return yy_scan_string(text.data()); }, "a"},
+        {"yy_scan_bytes", [&] { return yy_scan_bytes(text.data(), 7); }, "a\n\0b"s},
+        {"yy_scan_string", [&] { return yy_scan_string(text.data()); }, "a\n"},
     };
     for (const auto& c : cases) {
         YY_BUFFER_STATE b = c.make();
-        EXPECT_EQ(b->yy_n_chars, static_cast<int>(c.expected.size())) << c.name;
+        EXPECT_EQ(b->yy_n_chars, static_cast<int>(c.expected.size()) + 3) << c.name;
         EXPECT_EQ(scan_to_end(), c.expected) << c.name;
         yy_delete_buffer(b);
     }
@@ -157,7 +137,7 @@ TEST(MemoryBuffers, HookWithNoNewInputMeetsTheEndAgain) {
 
 TEST(ScanBytesDeathTest, NegativeLengthIsFatal) {
     for (int len : {-1, INT_MIN}) {
-        EXPECT_EXIT(yy_scan_bytes("abc", len), ::testing::ExitedWithCode(2), "^bad buffer in yy_scan_bytes\\(\\)\n$")
+        EXPECT_EXIT(yy_scan_bytes("abc", len), ::testing::ExitedWithCode(2), only_line("bad buffer in yy_scan_bytes()"))
             << len;
     }
 }

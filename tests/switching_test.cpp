@@ -8,6 +8,7 @@
 
 #include "br2nl.h"
 #include "buffer/scan_state.h"
+#include "testing/fatal_message.h"
 #include "testing/hook.h"
 #include "testing/scan_snapshot.h"
 #include "testing/streams.h"
@@ -179,7 +180,7 @@ TEST(Deleting, TheCallersBlockStaysTheCallers) {
 TEST(SwitchingDeathTest, ToNoBufferWhileOneIsCurrentIsFatal) {
     yy_scan_string("a");
     EXPECT_EXIT(yy_switch_to_buffer(nullptr), ::testing::ExitedWithCode(2),
-                "^bad buffer in yy_switch_to_buffer\\(\\)\n$");
+                only_line("bad buffer in yy_switch_to_buffer()"));
     yy_delete_buffer(yy_current_buffer);
 }
 

@@ -19,6 +19,7 @@ struct ScanMode {
 };
 
 inline const ScanMode kScanModes[] = {
+    // First: the filter's own, which the tests of one mode use.
     {"stream", [](const std::string& in) { return scan_stream(in); }},
     {"capacity1", [](const std::string& in) { return scan_stream(in, 1); }},
     {"capacity2", [](const std::string& in) { return scan_stream(in, 2); }},
@@ -28,6 +29,8 @@ inline const ScanMode kScanModes[] = {
     {"scan_bytes", [](const std::string& in) { return scan_memory(in, MemoryBuffer::kCopy); }},
     {"scan_buffer", [](const std::string& in) { return scan_memory(in, MemoryBuffer::kInPlace); }},
 };
+
+inline const ScanMode& kFiltersOwnMode = kScanModes[0];
 
 // Test names and messages show the mode by its name.
 inline void PrintTo(const ScanMode& mode, std::ostream* os) { *os << mode.name; }
