@@ -1,13 +1,18 @@
-// The filter over generated inputs, through every scan mode, against the
-// reference: any difference is a failure. The inputs put the ends of runs
-// of one-byte tokens, partial tags and NUL bytes everywhere, including on
-// the boundaries of a read (8192 bytes) and of the default store (16384).
-// Hand-picked inputs with their expected output are filter_test's.
+// The filter over generated inputs, on every block path and through every
+// scan mode, against the reference: any difference is a failure. The
+// inputs put partial tags and NUL bytes everywhere: at each place in a
+// block of every width, across the end of the room for gathered output,
+// and on the boundaries of a read (8192 bytes), of the default store
+// (16384) and of an in-memory buffer. Hand-picked inputs with their
+// expected output are filter_test's.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <tuple>
 
+#include "scanner/blocks.h"
+#include "scanner/output.h"
 #include "testing/reference.h"
 #include "testing/scan_modes.h"
 
@@ -85,13 +90,108 @@ void check_generated_inputs(const ScanMode& mode) {
     }
 }
 
-class DifferentialTest : public ::testing::TestWithParam<ScanMode> {};
+const BlockPath kPaths[] = {BlockPath::PORTABLE, BlockPath::SSE2, BlockPath::AVX2, BlockPath::AVX512};
 
-TEST_P(DifferentialTest, GeneratedInputs) { check_generated_inputs(GetParam()); }
+// What a block must tell apart: both tags, their prefixes and near misses,
+// NULs inside and around them, and plain bytes.
+const std::string kPieces[] = {"<br>", "<BR>", "<",  "<b",     "<br",  "<B",       "<BR",   "<Br>", "<bR>",
+                               "<<br>", "r>",  "\0"s, "<\0"s, "<b\0r>"s, "\n", "\xff<BR>", "plain", "x"};
+
+std::string pieces(std::mt19937& rng, std::size_t size) {
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
+    std::string s;
+    while (s.size() < size) s += kPieces[pick(rng)];
+    s.resize(size);
+    return s;
+}
+
+class DifferentialTest : public ::testing::TestWithParam<std::tuple<BlockPath, ScanMode>> {
+protected:
+    void SetUp() override {
+        const BlockPath path = std::get<0>(GetParam());
+        if (!yy_use_block_path(path)) GTEST_SKIP() << yy_block_path_name(path) << " does not run here";
+    }
+
+    static ::testing::AssertionResult scans_like_the_reference(const std::string& input) {
+        return testing::scans_like_the_reference(std::get<1>(GetParam()), input);
+    }
+};
+
+TEST_P(DifferentialTest, GeneratedInputs) { check_generated_inputs(std::get<1>(GetParam())); }
+
+TEST_P(DifferentialTest, EveryLengthUpTo200) {
+    std::mt19937 rng(1);
+    for (std::size_t length = 0; length <= 200; ++length)
+        for (int variant = 0; variant < 3; ++variant) ASSERT_TRUE(scans_like_the_reference(pieces(rng, length)));
+}
+
+// A tag, a partial tag or a NUL at every offset from the start of the text,
+// among plain bytes: at each place in a block of every width, and at each
+// distance from the end of an in-memory buffer.
+TEST_P(DifferentialTest, APieceAtEveryOffset) {
+    for (const std::string& piece : {"<br>"s, "<BR>"s, "<br"s, "<B"s, "<"s, "\0"s, "<b\0r>"s}) {
+        for (std::size_t at = 0; at <= 200; ++at) {
+            const std::string text = std::string(at, 'a') + piece;
+            ASSERT_TRUE(scans_like_the_reference(text));
+            ASSERT_TRUE(scans_like_the_reference(text + std::string(70, 'z')));
+        }
+    }
+}
+
+// Tags at every distance from each other: tags that reach into the next
+// block, and blocks full of tags.
+TEST_P(DifferentialTest, TagsBackToBack) {
+    std::string input;
+    for (std::size_t gap = 0; gap < 70; ++gap) input += std::string(gap, '.') + (gap % 2 ? "<br>" : "<BR>");
+    input += "<br><BR><br><<br>><BR<BR>";
+    ASSERT_TRUE(scans_like_the_reference(input));
+}
+
+// A refill reads at most 8192 bytes and a default store holds 16384: put a
+// tag, a partial tag or a NUL across each of those boundaries, at every
+// position.
+TEST_P(DifferentialTest, TokensStraddlingEveryBoundary) {
+    for (std::size_t boundary : {8192u, 16384u, 3u * 8192u}) {
+        for (const std::string& piece : {"<br>"s, "<BR>"s, "<br"s, "<Br>"s, "\0"s, "<b\0r>"s}) {
+            for (std::size_t start = boundary - 5; start <= boundary + 1; ++start) {
+                std::string input(start, 'a');
+                input += piece;
+                input.append(100, 'z');
+                for (std::size_t end : {start + piece.size(), input.size()})
+                    ASSERT_TRUE(scans_like_the_reference(input.substr(0, end)))
+                        << "boundary " << boundary << " start " << start;
+            }
+        }
+    }
+}
+
+// A copy ends where the room for gathered output ends: let a tag straddle
+// that end at each of its offsets.
+TEST_P(DifferentialTest, TagsAcrossTheEndOfTheRoomForOutput) {
+    for (const char* unit : {"<br>", "a<BR>", "ab<br>"}) {
+        for (std::size_t offset = 0; offset < 4; ++offset) {
+            std::string input(offset, 'x');
+            while (input.size() < 3 * OUTPUT_BUFFER_SIZE) input += unit;
+            ASSERT_TRUE(scans_like_the_reference(input)) << unit << " offset " << offset;
+        }
+    }
+}
+
+std::string path_and_mode_name(const ::testing::TestParamInfo<std::tuple<BlockPath, ScanMode>>& info) {
+    return std::string(yy_block_path_name(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(PathsAndModes, DifferentialTest,
+                         ::testing::Combine(::testing::ValuesIn(kPaths), ::testing::ValuesIn(kScanModes)),
+                         path_and_mode_name);
 
 // Every input of up to four bytes over the bytes the automaton tells apart:
-// each token at each distance from the sentinel.
-TEST_P(DifferentialTest, EveryShortInput) {
+// each token at each distance from the sentinel. No block path decides so
+// few bytes; they all leave them to the same byte-by-byte copy and the
+// automaton.
+class ShortInputTest : public ::testing::TestWithParam<ScanMode> {};
+
+TEST_P(ShortInputTest, EveryShortInput) {
     static const std::string kAlphabet = "<brBR>\0x"s;
     std::string input;
     for (std::size_t length = 0; length <= 4; ++length) {
@@ -106,32 +206,26 @@ TEST_P(DifferentialTest, EveryShortInput) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, DifferentialTest, ::testing::ValuesIn(kScanModes), scan_mode_name);
+INSTANTIATE_TEST_SUITE_P(Modes, ShortInputTest, ::testing::ValuesIn(kScanModes), scan_mode_name);
 
-// A refill reads at most 8192 bytes and a default store holds 16384: put a
-// tag, a partial tag or a NUL across each of those boundaries.
-TEST(ReadBoundaries, TokensStraddlingEveryBoundary) {
-    for (std::size_t boundary : {8192u, 16384u, 3u * 8192u}) {
-        for (const std::string& piece : {"<br>"s, "<BR>"s, "<br"s, "<Br>"s, "\0"s, "<b\0r>"s}) {
-            for (std::size_t start = boundary - 5; start <= boundary + 1; ++start) {
-                std::string input(start, 'a');
-                input += piece;
-                input.append(boundary, 'z');
-                for (std::size_t end : {start + piece.size(), input.size()}) {
-                    ASSERT_TRUE(scans_like_the_reference(kFiltersOwnMode, input.substr(0, end)))
-                        << "boundary " << boundary << " start " << start;
-                }
-            }
-        }
+// Hundreds of refills of the default store, on every path.
+class LargeInputTest : public ::testing::TestWithParam<BlockPath> {
+protected:
+    void SetUp() override {
+        if (!yy_use_block_path(GetParam())) GTEST_SKIP() << yy_block_path_name(GetParam()) << " does not run here";
     }
-}
+};
 
-// Hundreds of refills of the default store.
-TEST(LargeInput, ManyMegabytes) {
+TEST_P(LargeInputTest, ManyMegabytes) {
     std::mt19937 rng(11);
     EXPECT_TRUE(scans_like_the_reference(kFiltersOwnMode, runs_and_breaks(rng, 6u << 20)));
     EXPECT_TRUE(scans_like_the_reference(kFiltersOwnMode, tag_bytes(rng, 6u << 20)));
+    EXPECT_TRUE(scans_like_the_reference(kFiltersOwnMode, pieces(rng, 6u << 20)));
 }
+
+std::string path_name(const ::testing::TestParamInfo<BlockPath>& info) { return yy_block_path_name(info.param); }
+
+INSTANTIATE_TEST_SUITE_P(Paths, LargeInputTest, ::testing::ValuesIn(kPaths), path_name);
 
 }  // namespace
 }  // namespace br2nl::testing
