@@ -1,6 +1,5 @@
 #include "output.h"
 
-#include <cerrno>
 #include <cstdio>
 
 #include "br2nl.h"
@@ -29,19 +28,16 @@ Gathered take_gathered() {
 }  // namespace
 
 void yy_output_flush() {
-    Gathered g = take_gathered();
+    const Gathered g = take_gathered();
     // The ordinary, locking fwrite(): a host's other threads may write to
     // the same stream, and one call per block makes the lock cheap.
-    while (g.len > 0) {
-        const std::size_t written = std::fwrite(g.text, 1, g.len, yyout);
-        if (written == g.len) return;
-        // A signal that interrupts the write leaves the unwritten bytes in
-        // the stream's buffer or in ours; only the error indicator must go.
-        if (errno != EINTR) yy_fatal_error("output in scanner failed");
-        std::clearerr(yyout);
-        g.text += written;
-        g.len -= written;
-    }
+    //
+    // A short write is fatal, even one that a signal interrupted: glibc's
+    // stdio drops the bytes of its own buffer that such a write could not
+    // write out, and an unbuffered stream may have written part of the
+    // block twice, so writing the rest again would report lost or doubled
+    // output as success.
+    if (g.len > 0 && std::fwrite(g.text, 1, g.len, yyout) != g.len) yy_fatal_error("output in scanner failed");
 }
 
 void yy_output_flush_at_exit() {

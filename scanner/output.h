@@ -28,9 +28,8 @@ extern char yy_out_buf[OUTPUT_BUFFER_SIZE];
 // End of the gathered bytes: [yy_out_buf, yy_out_pos) are not yet on yyout.
 extern char* yy_out_pos;
 
-// Hands the gathered bytes to yyout and empties the buffer. A write that a
-// signal interrupts is resumed; any other failed write is fatal, "output
-// in scanner failed".
+// Hands the gathered bytes to yyout and empties the buffer. A failed write
+// is fatal, "output in scanner failed".
 void yy_output_flush();
 
 // Like yy_output_flush(), on the way to a fatal exit: a failed write is

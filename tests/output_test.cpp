@@ -5,6 +5,8 @@
 // line's output before the next line is read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "scanner/driver.h"
 #include "scanner/output.h"
 #include "scanner/tables.h"
+#include "testing/fatal_message.h"
 #include "testing/hook.h"
 #include "testing/reference.h"
 #include "testing/streams.h"
@@ -154,6 +157,35 @@ TEST(Output, EverythingIsWrittenBeforeTheEndOfInputHook) {
     std::fclose(first);
     std::fclose(second);
     EXPECT_EQ(at_each_wrap, (std::vector<std::string>{"first\nstream<b", "first\nstream<br>second"}));
+}
+
+// A sink whose first write is interrupted by a signal before it writes
+// anything, as a handler installed without SA_RESTART does.
+ssize_t interrupted_write(void*, const char*, size_t) {
+    errno = EINTR;
+    return -1;
+}
+
+// Through stdio, the bytes of an interrupted write cannot be written again
+// reliably: glibc drops what its buffer held, or repeats part of an
+// unbuffered write. The scanner reports it rather than go on with output
+// that may have lost bytes.
+TEST(OutputDeathTest, AnInterruptedWriteIsAFailedWrite) {
+    for (int mode : {_IONBF, _IOFBF}) {
+        EXPECT_EXIT(
+            {
+                cookie_io_functions_t io{};
+                io.write = interrupted_write;
+                yyout = fopencookie(nullptr, "w", io);
+                std::setvbuf(yyout, nullptr, mode, 4096);
+                std::string input;
+                while (input.size() < 3 * OUTPUT_BUFFER_SIZE) input += "some text<br>and a tag<BR>";
+                yy_scan_bytes(input.data(), static_cast<int>(input.size()));
+                yylex();
+            },
+            ::testing::ExitedWithCode(2), only_line("output in scanner failed"))
+            << (mode == _IONBF ? "unbuffered" : "fully buffered");
+    }
 }
 
 }  // namespace
