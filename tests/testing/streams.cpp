@@ -83,8 +83,9 @@ std::string scan_to_end(const std::function<void()>& on_tag) {
         return out;
     }
     // yylex() token by token, without the block path, which decides tags
-    // without running their action.
-    yyout = hook_stream(&out);
+    // without running their action. A plain file catches the output: a
+    // death test may end the process in on_tag(), with the stream open.
+    yyout = std::tmpfile();
     yy_prepare_scan();
     for (;;) {
         const int act = yy_next_action();
@@ -93,6 +94,7 @@ std::string scan_to_end(const std::function<void()>& on_tag) {
         if (act == ACTION_TAG) on_tag();
     }
     yy_output_flush();
+    out = contents_of(yyout);
     std::fclose(yyout);
     yyout = nullptr;
     return out;
