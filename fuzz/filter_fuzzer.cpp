@@ -32,6 +32,7 @@ namespace {
 
 using br2nl::BlockPath;
 using br2nl::testing::reference_br2nl;
+using br2nl::testing::without_unfinished_token;
 using namespace br2nl::fuzzing;
 
 // Every path of the scanner depends only on the few bytes of an unfinished
@@ -165,21 +166,6 @@ void finish(Run& r) {
     for (YY_BUFFER_STATE b : r.buffers) yy_delete_buffer(b);
     yyin = nullptr;
     for (std::FILE* f : r.sources) std::fclose(f);
-}
-
-// `text` without the unfinished token at its end, which a scan that stops
-// there keeps for the next refill instead of writing: a tag's first bytes,
-// or a NUL byte, which the automaton cannot tell from the sentinel behind it
-// without asking for more input.
-std::string without_unfinished_token(const std::string& text) {
-    if (!text.empty() && text.back() == '\0') return text.substr(0, text.size() - 1);
-    for (std::size_t length = 3; length > 0; --length) {
-        if (length > text.size()) continue;
-        const std::string tail = text.substr(text.size() - length);
-        if (std::string("<br>").compare(0, length, tail) == 0 || std::string("<BR>").compare(0, length, tail) == 0)
-            return text.substr(0, text.size() - length);
-    }
-    return text;
 }
 
 [[noreturn]] void fail(const char* what) {

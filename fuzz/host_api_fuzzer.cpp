@@ -50,6 +50,7 @@ namespace {
 
 using br2nl::yy_current_buffer;
 using br2nl::testing::reference_br2nl;
+using br2nl::testing::without_unfinished_token;
 using namespace br2nl::fuzzing;
 
 constexpr std::size_t kMaxText = 64;      // per string, bytes or block: tags, not volume
@@ -343,20 +344,6 @@ class Session {
         if (s->script.fail_at == kNever) return reference_br2nl(s->data);
         failed_ = true;
         return reference_br2nl(without_unfinished_token(s->data.substr(0, s->script.fail_at)));
-    }
-
-    // `text` without the unfinished token at its end, which a scan that
-    // stops there keeps for the next refill: a tag's first bytes, or a NUL
-    // byte, which the automaton cannot tell from the sentinel behind it.
-    static std::string without_unfinished_token(const std::string& text) {
-        if (!text.empty() && text.back() == '\0') return text.substr(0, text.size() - 1);
-        for (std::size_t length = 3; length > 0; --length) {
-            if (length > text.size()) continue;
-            const std::string tail = text.substr(text.size() - length);
-            if (std::string("<br>").compare(0, length, tail) == 0 || std::string("<BR>").compare(0, length, tail) == 0)
-                return text.substr(0, text.size() - length);
-        }
-        return text;
     }
 
     // Runs the model over one scan, choosing what the hook does at each

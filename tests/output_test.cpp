@@ -81,18 +81,6 @@ TEST(OutputDeathTest, WhatWasScannedReachesYyoutBeforeAFatalExit) {
     std::remove(path.c_str());
 }
 
-// The length of the unfinished tag at the end of `text`, which the scanner
-// keeps for the next read instead of writing it.
-std::size_t unfinished_tag_at_end(const std::string& text) {
-    for (std::size_t length = 3; length > 0; --length) {
-        if (length > text.size()) continue;
-        const std::string tail = text.substr(text.size() - length);
-        if (std::string("<br>").compare(0, length, tail) == 0 || std::string("<BR>").compare(0, length, tail) == 0)
-            return length;
-    }
-    return 0;
-}
-
 struct Reader {
     const std::string* input;
     std::size_t consumed = 0;
@@ -111,7 +99,7 @@ ssize_t read_recording(void* cookie, char* buf, size_t size) {
     if (r->consumed < r->input->size()) {
         const std::string read_so_far = r->input->substr(0, r->consumed);
         const std::string due =
-            reference_br2nl(read_so_far.substr(0, read_so_far.size() - unfinished_tag_at_end(read_so_far)));
+            reference_br2nl(without_unfinished_token(read_so_far));
         if (*r->out != due) r->unwritten_at_each_read.push_back(due.substr(std::min(due.size(), r->out->size())));
     }
     const std::size_t n = std::min(size, r->input->size() - r->consumed);

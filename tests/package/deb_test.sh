@@ -15,22 +15,7 @@ source=$1 version=$2 cmake=$3 generator=$4 cc=$5 cxx=$6
 work=$(mktemp -d "${TMPDIR:-/tmp}/br2nl-deb.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Runs a command quietly, showing its output only when it fails.
-quietly() {
-    "$@" >"$work/log" 2>&1 || {
-        cat "$work/log" >&2
-        fail "$*"
-    }
-}
-
-configure() {
-    quietly "$cmake" -G "$generator" -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" "$@"
-}
+. "$(dirname "$0")/build_helpers.sh"
 
 # Runs host $1 and compares what it writes.
 check_scan_string() {
