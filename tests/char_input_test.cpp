@@ -1,6 +1,7 @@
-// Character input and push-back, called where rule actions call them: in
-// the middle of the tag rule's action, reached through the driver, with
-// yytext terminated in place and the displaced byte in yy_hold_char.
+// Character input and push-back, called where rule actions call them:
+// right after the tag rule's action, reached through the driver's token
+// loop (scan_to_end() with a hook), with yytext terminated in place and the
+// displaced byte in yy_hold_char.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>

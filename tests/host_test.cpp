@@ -75,8 +75,8 @@ TEST(Host, TinyCapacityGrowsToHoldAnUnfinishedTag) {
     }
 }
 
-// A rule action's write is where a host's code runs in the middle of a
-// scan.
+// A host's code in the middle of a scan, right after a tag's action: the
+// calls a rule action could make.
 std::string scan_with_tag_hook(std::FILE* in, const std::function<void()>& on_tag) {
     yyrestart(in);
     return scan_to_end(on_tag);

@@ -16,7 +16,7 @@ std::string contents_of(std::FILE* f);
 
 // An unbuffered stream that appends every byte written to it to `*sink`
 // and then calls `on_write`, if set, with the bytes of that write. Pointed
-// to by yyout, it runs test code in the middle of a rule action's write.
+// to by yyout, it shows each block the scanner hands over.
 std::FILE* hook_stream(std::string* sink, std::function<void(const std::string&)> on_write = nullptr);
 
 // Calls yylex() until it returns 0, on whatever buffer or yyin the test has
