@@ -23,14 +23,13 @@
 
 #include "br2nl.h"
 #include "buffer/scan_state.h"
-#include "scanner/blocks.h"
+#include "block_path_choice.h"
 #include "fatal_recovery.h"
 #include "scripted_streams.h"
 #include "testing/reference.h"
 
 namespace {
 
-using br2nl::BlockPath;
 using br2nl::testing::reference_br2nl;
 using br2nl::testing::without_unfinished_token;
 using namespace br2nl::fuzzing;
@@ -71,7 +70,7 @@ enum class Next {
 enum class Failure { kNone, kRead, kWrite, kMaxValue = kWrite };
 
 struct Run {
-    BlockPath path;
+    int path;  // block_path_choice.h
     Delivery delivery;
     int capacity;
     SourceScript script;      // for every stream; fail_at only for the last piece's
@@ -185,7 +184,7 @@ std::string expected_before(const Run& r, std::size_t last) {
 
 Run decode(FuzzedDataProvider& provider) {
     Run r;
-    r.path = static_cast<BlockPath>(provider.ConsumeIntegralInRange(0, 3));
+    r.path = provider.ConsumeIntegralInRange(0, kBlockPaths - 1);
     r.delivery = provider.ConsumeEnum<Delivery>();
     switch (provider.ConsumeIntegralInRange(0, 3)) {
     case 0: r.capacity = br2nl::DEFAULT_BUFFER_SIZE; break;
@@ -263,8 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     run = &r;
-    // Each block path where this processor runs it, else the portable one.
-    if (!br2nl::yy_use_block_path(r.path)) br2nl::yy_use_block_path(BlockPath::PORTABLE);
+    use_block_path(r.path);
 
     const std::size_t last = r.pieces.size() - 1;
     const std::string before_last = expected_before(r, last);

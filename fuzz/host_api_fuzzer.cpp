@@ -41,7 +41,7 @@
 
 #include "br2nl.h"
 #include "buffer/scan_state.h"
-#include "scanner/blocks.h"
+#include "block_path_choice.h"
 #include "fatal_recovery.h"
 #include "scripted_streams.h"
 #include "testing/reference.h"
@@ -480,9 +480,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider provider(data, size);
-    // Each block path where this processor runs it, else the portable one.
-    const auto path = static_cast<br2nl::BlockPath>(provider.ConsumeIntegralInRange(0, 3));
-    if (!br2nl::yy_use_block_path(path)) br2nl::yy_use_block_path(br2nl::BlockPath::PORTABLE);
+    use_block_path(provider.ConsumeIntegralInRange(0, kBlockPaths - 1));
     Session session(provider);
     session.run();
     return 0;
