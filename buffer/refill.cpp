@@ -24,10 +24,10 @@ void check_output() {
 // The largest capacity a store grows to. A refill leaves one byte of the
 // capacity free, so the count of valid bytes stays below INT_MAX and the
 // index of the second sentinel behind them is still an int.
-constexpr yy_size_t kMaxCapacity = INT_MAX;
+constexpr yy_size_t CAPACITY_MAX = INT_MAX;
 
 // The capacity a full owned store of capacity `size` (at most
-// kMaxCapacity: no buffer is made larger) grows to; `size` itself when it
+// CAPACITY_MAX: no buffer is made larger) grows to; `size` itself when it
 // cannot grow. Computed in 64 bits, so that no step wraps.
 yy_size_t grown_capacity(yy_size_t size) {
     const std::uint64_t current = size;
@@ -35,9 +35,9 @@ yy_size_t grown_capacity(yy_size_t size) {
     // logarithmic; beyond 2^30 the doubled capacity would leave the int
     // range, and the store grows by an eighth instead. The capacity 0 of an
     // empty in-memory buffer restarted on a stream gets one byte to start.
-    std::uint64_t grown = current <= kMaxCapacity / 2 ? 2 * current : current + current / 8;
+    std::uint64_t grown = current <= CAPACITY_MAX / 2 ? 2 * current : current + current / 8;
     if (grown == 0) grown = 1;
-    return static_cast<yy_size_t>(grown < kMaxCapacity ? grown : kMaxCapacity);
+    return static_cast<yy_size_t>(grown < CAPACITY_MAX ? grown : CAPACITY_MAX);
 }
 
 // Gives the current buffer room for at least one more byte behind its
