@@ -10,14 +10,20 @@
 #include "memory.h"
 #include "partial_read.h"
 #include "scan_state.h"
+#include "scanner/output.h"
 
 namespace br2nl {
 namespace {
 
-// A failed write is as unrecoverable as a failed read. Checking the output
-// stream's error indicator once per refill costs nothing per byte and
-// stops even an endless input soon after the first write fails.
-void check_output() {
+// Everything scanned so far goes to yyout before the input is read again,
+// whoever asks for the refill: a terminal shows each line's output before
+// the next line is read, and yywrap() and the return from yylex() only
+// ever follow a refill. A failed write is as unrecoverable as a failed
+// read; checking the stream's error indicator once per refill costs
+// nothing per byte and stops even an endless input soon after the first
+// write fails.
+void hand_over_output() {
+    yy_output_flush();
     if (yyout && std::ferror(yyout)) yy_fatal_error("output in scanner failed");
 }
 
@@ -105,7 +111,7 @@ int read_block(char* dest, int limit) {
 }  // namespace
 
 int yy_get_next_buffer() {
-    check_output();
+    hand_over_output();
 
     YY_BUFFER_STATE b = yy_current_buffer;
     char* const first_sentinel = b->yy_ch_buf + yy_n_chars;

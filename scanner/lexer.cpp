@@ -124,9 +124,6 @@ int end_of_buffer() {
         return set_up_token(yytext, {before_nul, yy_c_buf_p});
     }
 
-    // A terminal shows what was scanned before the next line is read, and
-    // yywrap() and the return from yylex() come only after a refill.
-    yy_output_flush();
     const int refill = yy_get_next_buffer();
     if (refill == REFILL_MORE_TEXT) {
         // The token in progress goes on over the new bytes.

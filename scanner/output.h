@@ -4,9 +4,9 @@
 // writing to yyout, so that a stream sees one write per block of output,
 // not one per token. What a host can observe stays as if each token were
 // written at once: the gathered bytes are handed to yyout
-//  - before every refill, so that a terminal shows each line's output
-//    before the next line is read, and a reader of a pipe gets what was
-//    scanned before the scanner waits for more input;
+//  - before every refill (refill.cpp), so that a terminal shows each
+//    line's output before the next line is read, and a reader of a pipe
+//    gets what was scanned before the scanner waits for more input;
 //  - before yywrap() is called and before yylex() returns, both of which
 //    only ever follow a refill;
 //  - before a fatal exit (fatal.cpp);
@@ -21,7 +21,8 @@
 
 namespace br2nl {
 
-// A Linux pipe holds 64 KiB; larger blocks measured no faster.
+// As large as a Linux pipe and as the filter's buffer on standard output,
+// so that one gathered block goes out in one write.
 inline constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 16;
 
 extern char yy_out_buf[OUTPUT_BUFFER_SIZE];

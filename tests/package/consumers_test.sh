@@ -10,18 +10,11 @@
 #
 # usage: consumers_test.sh SOURCE_DIR VERSION CMAKE GENERATOR CC CXX
 set -eu
-source=$1 version=$2 cmake=$3 generator=$4 cc=$5 cxx=$6
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/br2nl-consumers.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
 . "$(dirname "$0")/build_helpers.sh"
 
 # Runs the hosts in directory $1 and compares what they write.
 check_hosts() {
-    "$1/scan_string" 'a<br>b<BR>c<Br>' >"$work/out" || fail "$1/scan_string exited with $?"
-    printf 'a\nb\nc<Br>\n' >"$work/expected"
-    cmp -s "$work/out" "$work/expected" || fail "$1/scan_string wrote: $(cat "$work/out")"
+    check_scan_string "$1/scan_string"
 
     # The tag split between the two files is not a tag; the missing file
     # is reported and skipped.

@@ -10,19 +10,7 @@
 #
 # usage: deb_test.sh SOURCE_DIR VERSION CMAKE GENERATOR CC CXX
 set -eu
-source=$1 version=$2 cmake=$3 generator=$4 cc=$5 cxx=$6
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/br2nl-deb.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
 . "$(dirname "$0")/build_helpers.sh"
-
-# Runs host $1 and compares what it writes.
-check_scan_string() {
-    "$1" 'a<br>b<BR>c<Br>' >"$work/out" || fail "$1 exited with $?"
-    printf 'a\nb\nc<Br>\n' >"$work/expected"
-    cmp -s "$work/out" "$work/expected" || fail "$1 wrote: $(cat "$work/out")"
-}
 
 # The prefix /usr, as the README gives it for a package, puts the
 # libraries in Debian's multiarch directory.

@@ -8,7 +8,6 @@
 #include "br2nl.h"
 #include "buffer/scan_state.h"
 #include "scanner/driver.h"
-#include "scanner/output.h"
 #include "scanner/tables.h"
 
 namespace br2nl::testing {
@@ -93,7 +92,6 @@ std::string scan_to_end(const std::function<void()>& on_tag) {
         yy_run_action(act);
         if (act == ACTION_TAG) on_tag();
     }
-    yy_output_flush();
     out = contents_of(yyout);
     std::fclose(yyout);
     yyout = nullptr;
