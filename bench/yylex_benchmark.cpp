@@ -119,7 +119,7 @@ void register_benchmarks() {
                  {"partial_tags", Text::kPartialTags},
                  {"random_bytes", Text::kRandomBytes}};
     for (BlockPath path : {BlockPath::PORTABLE, BlockPath::SSE2, BlockPath::AVX2, BlockPath::AVX512}) {
-        if (!br2nl::yy_block_path_available(path)) continue;
+        if (!br2nl::yy_block_copier(path)) continue;
         for (const auto& text : texts) {
             const std::string name = std::string("BM_ScanBuffer/") + br2nl::yy_block_path_name(path) + "/" + text.name;
             benchmark::RegisterBenchmark(name.c_str(),

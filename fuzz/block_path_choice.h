@@ -1,34 +1,51 @@
 // Which block path of the scanner a fuzzer input runs on.
 //
-// Each input chooses one, so that a run of a target exercises every path.
-// A long run can instead spend all its time on one path: the environment
-// variable BR2NL_FUZZ_BLOCK_PATH (portable, sse2, avx2, avx512) then
-// overrides every input's choice. A path this processor cannot run falls
-// back to the portable one.
+// Each input chooses one, so that a run of a target exercises every path,
+// each with the processor's instructions and with portable code of the
+// same meaning (which runs on any processor). A long run can instead spend
+// all its time on one: the environment variable BR2NL_FUZZ_BLOCK_PATH
+// (portable, sse2, avx2, avx512, or one of the last three followed by
+// "_emulated") then overrides every input's choice. A native path this
+// processor cannot run is emulated instead.
 #ifndef BR2NL_FUZZ_BLOCK_PATH_CHOICE_H
 #define BR2NL_FUZZ_BLOCK_PATH_CHOICE_H
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "scanner/blocks.h"
 
 namespace br2nl::fuzzing {
 
-inline constexpr int kBlockPaths = 4;
+inline constexpr int kBlockPaths = 2 * std::size(BLOCK_PATHS);
+
+struct PathChoice {
+    BlockPath path;
+    Instructions how;
+};
+
+inline PathChoice path_choice(int choice) {
+    const auto n = static_cast<int>(std::size(BLOCK_PATHS));
+    return {BLOCK_PATHS[choice % n], choice < n ? Instructions::NATIVE : Instructions::EMULATED};
+}
+
+inline std::string path_choice_name(PathChoice c) {
+    return std::string(yy_block_path_name(c.path)) + (c.how == Instructions::EMULATED ? "_emulated" : "");
+}
 
 inline void use_block_path(int choice) {
     static const int forced = [] {
         const char* const name = std::getenv("BR2NL_FUZZ_BLOCK_PATH");
         if (!name) return -1;
-        for (int path = 0; path < kBlockPaths; ++path)
-            if (std::strcmp(name, yy_block_path_name(static_cast<BlockPath>(path))) == 0) return path;
+        for (int c = 0; c < kBlockPaths; ++c)
+            if (path_choice_name(path_choice(c)) == name) return c;
         std::fprintf(stderr, "BR2NL_FUZZ_BLOCK_PATH: no block path is called %s\n", name);
         std::abort();
     }();
-    if (!yy_use_block_path(static_cast<BlockPath>(forced >= 0 ? forced : choice)))
-        yy_use_block_path(BlockPath::PORTABLE);
+    const PathChoice c = path_choice(forced >= 0 ? forced : choice);
+    if (!yy_use_block_path(c.path, c.how)) yy_use_block_path(c.path, Instructions::EMULATED);
 }
 
 }  // namespace br2nl::fuzzing

@@ -15,14 +15,16 @@ struct Copied {
 
 // Copies the text at `in` to `out` as the rules would, every tag turned
 // into a newline, deciding each token from the bytes alone. `text_end` is
-// the first sentinel. Tokens are decided while they begin before `limit`
-// (at most `text_end`), and `out` has room for `limit - in` bytes: a token
-// writes no more bytes than it has.
+// the end of the text (the first sentinel in a store); no byte at or past
+// it is read. Tokens are decided while they begin before `limit` (at most
+// `text_end`), and `out` has room for `limit - in` bytes: a token writes
+// no more bytes than it has. `out` may be `in` itself, or any place at or
+// before it: every byte is read before anything is written over it.
 //
-// Stops at the first of: a NUL (of the data, or the sentinel); a
-// TAG_BEGIN with fewer than three bytes before `text_end`, a tag that the
-// sentinel may cut; `limit`, or up to three bytes behind it when a tag
-// began before it. What it stops at is the automaton's to match.
+// Stops at the first of: a TAG_BEGIN with fewer than LOOKAHEAD bytes
+// before `text_end`, a tag that the end of the text may cut; `limit`, or
+// up to LOOKAHEAD bytes behind it when a tag began before it. A NUL is an
+// ordinary byte. What it stops at is the automaton's to match.
 using BlockCopier = Copied (*)(char* in, const char* limit, const char* text_end, char* out);
 
 // The widest vector any path uses; the driver makes at least twice this
@@ -32,27 +34,36 @@ inline constexpr std::size_t BLOCK_SIZE_MAX = 64;
 
 // The copiers, one per instruction set.
 enum class BlockPath { PORTABLE, SSE2, AVX2, AVX512 };
+inline constexpr BlockPath BLOCK_PATHS[] = {BlockPath::PORTABLE, BlockPath::SSE2, BlockPath::AVX2, BlockPath::AVX512};
+
+// How a path's vector instructions run: on the processor, or as portable
+// code of the same meaning, which runs everywhere (slowly) so that every
+// path's logic can be tested on every processor. The portable path has
+// nothing to emulate; both are the same copier.
+enum class Instructions { NATIVE, EMULATED };
 
 // The copier the driver calls. It starts as one that chooses the widest
 // path this processor runs, on the first call.
 extern BlockCopier yy_copy_blocks;
 
-// Whether this processor can run `path`.
-bool yy_block_path_available(BlockPath path);
+// The copier of `path` with its instructions run as `how` says; null when
+// this processor or this build cannot run it.
+BlockCopier yy_block_copier(BlockPath path, Instructions how = Instructions::NATIVE);
 
-// Makes the driver use `path` from now on, when the processor can run it;
-// returns whether it could. Only tests choose a path; the scanner itself
-// takes the widest.
-bool yy_use_block_path(BlockPath path);
+// Makes the driver use that copier from now on, when there is one;
+// returns whether there was. Only tests and benchmarks choose a path; the
+// scanner itself takes the widest native one.
+bool yy_use_block_path(BlockPath path, Instructions how = Instructions::NATIVE);
 
 const char* yy_block_path_name(BlockPath path);
 
-// The copier of each path (blocks.cpp and blocks_x86.cpp).
+// The byte-by-byte copy: the portable path, and the tail of every other.
 Copied yy_copy_portable(char* in, const char* limit, const char* text_end, char* out);
+
 #if defined(__x86_64__)
-Copied yy_copy_sse2(char* in, const char* limit, const char* text_end, char* out);
-Copied yy_copy_avx2(char* in, const char* limit, const char* text_end, char* out);
-Copied yy_copy_avx512(char* in, const char* limit, const char* text_end, char* out);
+// The native copier of `path` when this processor has every feature it
+// uses, else null (blocks_x86.cpp).
+BlockCopier yy_native_x86_copier(BlockPath path);
 #endif
 
 }  // namespace br2nl

@@ -1,142 +1,157 @@
-// The block path's vector copiers for x86-64: SSE2 (16 bytes a step, every
-// x86-64 processor), AVX2 (32) and AVX-512 with VBMI2 (64). Each function
-// carries its instruction set as a target attribute rather than the whole
-// file being compiled for it, so that no code a processor without it may
-// run is ever built with it.
+// The block path's native copiers for x86-64: SSE2 (16 bytes a step, every
+// x86-64 processor), AVX2 (32) and AVX-512 with VBMI2 (64).
+//
+// Each path names the processor features it uses in one list, from which
+// both its functions' target attribute and its run-time check are made, so
+// that the two cannot disagree. The attribute is on the functions, not on
+// the file, so that no code a processor without the features may run is
+// ever built with them.
 #if defined(__x86_64__)
 
 #include <immintrin.h>
 
-#include <cstdint>
-#include <cstring>
+#include "block_kernel.h"
 
-#include "blocks.h"
-#include "tags.h"
+// The feature lists: F names a feature, SEP stands between two.
+#define BR2NL_SSE2_FEATURES(F, SEP) F("sse2")
+#define BR2NL_AVX2_FEATURES(F, SEP) F("avx2") SEP F("bmi") SEP F("popcnt")
+#define BR2NL_AVX512_FEATURES(F, SEP) \
+    F("avx512f") SEP F("avx512bw") SEP F("avx512vbmi2") SEP F("bmi") SEP F("popcnt")
+
+#define BR2NL_FEATURE_NAME(feature) feature
+#define BR2NL_FEATURE_SUPPORTED(feature) __builtin_cpu_supports(feature)
+#define BR2NL_TARGET(FEATURES) __attribute__((target(FEATURES(BR2NL_FEATURE_NAME, ","))))
+#define BR2NL_SUPPORTED(FEATURES) (FEATURES(BR2NL_FEATURE_SUPPORTED, &&))
 
 namespace br2nl {
 namespace {
 
-static_assert(TAG_LENGTH == 4, "the lookahead below loads the block shifted by one to three bytes");
+// The target attribute of a path's primitives; they are small enough for
+// the compiler to inline into the path's copier (see BR2NL_INLINE).
+#define BR2NL_PRIMITIVE(FEATURES) BR2NL_TARGET(FEATURES) static
 
-// Writes the `end` bytes of the block at `in` to `out` with each tag that
-// `tags` marks turned into a newline, as a run of copies of `W` bytes each,
-// every copy overwriting the tail of the one before. Reads up to 2W + 2
-// bytes at `in` and writes up to 2W bytes at `out`. Returns where the text
-// goes on: behind the last tag when that reaches into the next block.
-template <std::size_t W>
-Copied copy_around_tags(char* in, char* out, std::uint64_t tags, std::size_t end) {
-    std::size_t from = 0;
-    for (; tags != 0; tags &= tags - 1) {
-        const auto at = static_cast<std::size_t>(__builtin_ctzll(tags));
-        std::memcpy(out, in + from, W);
-        out += at - from;
-        *out++ = '\n';
-        from = at + TAG_LENGTH;
+struct Sse2 {
+    static constexpr std::size_t WIDTH = 16;
+    BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) __m128i load(const char* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     }
-    if (from < end) {
-        std::memcpy(out, in + from, W);
-        out += end - from;
+    BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) std::uint64_t equal(const char* p, char byte) {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(p), _mm_set1_epi8(byte))));
     }
-    return {in + (from > end ? from : end), out};
-}
-
-// The bits below the lowest set bit of `mask`; all bits when none is set.
-constexpr std::uint64_t below_lowest(std::uint64_t mask) { return mask ? (mask & (~mask + 1)) - 1 : ~std::uint64_t{0}; }
-
-__attribute__((target("sse2"))) std::uint32_t equal_16(const char* p, char byte) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(byte))));
-}
-
-__attribute__((target("avx2"))) std::uint32_t equal_32(const char* p, char byte) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(byte))));
-}
-
-__attribute__((target("avx512f,avx512bw"))) std::uint64_t equal_64(const char* p, char byte) {
-    return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8(byte));
-}
-
-// The positions of the block at `p` where a tag begins, given those where
-// TAG_BEGIN stands.
-template <typename Mask, Mask (*equal)(const char*, char)>
-inline __attribute__((always_inline)) Mask tags_in_block(const char* p, Mask begins) {
-    Mask tags = 0;
-    for (std::size_t t = 0; t < TAGS.count; ++t) {
-        Mask m = begins;
-        for (std::size_t i = 1; i < TAG_LENGTH; ++i) m &= equal(p + i, TAGS.bytes[t][i]);
-        tags |= m;
+    BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) void copy(const char* in, char* out) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), load(in));
     }
-    return tags;
+    // The lanes of a 16-bit mask: each mask byte spread over 8 lanes by
+    // unpacking, then each lane's own bit tested.
+    BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) __m128i lanes_of(std::uint64_t mask) {
+        __m128i m = _mm_cvtsi32_si128(static_cast<int>(mask));
+        m = _mm_unpacklo_epi8(m, m);
+        m = _mm_unpacklo_epi16(m, m);
+        m = _mm_unpacklo_epi32(m, m);
+        const __m128i bit = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201));
+        return _mm_cmpeq_epi8(_mm_and_si128(m, bit), bit);
+    }
+    // SSE2 has no byte shuffle: the table's shuffle runs as portable code.
+    BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep,
+                                                         char* out) {
+        const __m128i t = lanes_of(tags);
+        char newlined[WIDTH];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(newlined),
+                         _mm_or_si128(_mm_and_si128(t, _mm_set1_epi8('\n')), _mm_andnot_si128(t, load(in))));
+        return pack_16<PortableShuffle>(newlined, keep, out);
+    }
+};
+
+// pack_16()'s instruction: SSSE3's byte shuffle, which every AVX2
+// processor has.
+struct Ssse3Shuffle {
+    BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) void shuffle_16(const char* bytes, std::uint64_t lower_row,
+                                                        std::uint64_t upper_row, char* out, std::size_t upper_at) {
+        const __m128i rows = _mm_set_epi64x(static_cast<long long>(upper_row), static_cast<long long>(lower_row));
+        const __m128i r = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), rows);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), r);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + upper_at), _mm_unpackhi_epi64(r, r));
+    }
+};
+
+struct Avx2 {
+    static constexpr std::size_t WIDTH = 32;
+    BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) __m256i load(const char* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) std::uint64_t equal(const char* p, char byte) {
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load(p), _mm256_set1_epi8(byte))));
+    }
+    BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) void copy(const char* in, char* out) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), load(in));
+    }
+    // The lanes of a 32-bit mask: lane i takes mask byte i / 8 by a shuffle
+    // within each 128-bit half, then tests its own bit.
+    BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) __m256i lanes_of(std::uint64_t mask) {
+        const __m256i spread = _mm256_shuffle_epi8(
+            _mm256_set1_epi32(static_cast<int>(mask)),
+            _mm256_setr_epi64x(0, 0x0101010101010101, 0x0202020202020202, 0x0303030303030303));
+        const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201));
+        return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+    }
+    BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep,
+                                                         char* out) {
+        char newlined[WIDTH];
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(newlined),
+                            _mm256_blendv_epi8(load(in), _mm256_set1_epi8('\n'), lanes_of(tags)));
+        const std::size_t n = pack_16<Ssse3Shuffle>(newlined, keep, out);
+        return n + pack_16<Ssse3Shuffle>(newlined + 16, keep >> 16, out + n);
+    }
+};
+
+// One compress leaves out the bytes behind each tag's first one, which a
+// blend has turned into the newline.
+struct Avx512 {
+    static constexpr std::size_t WIDTH = 64;
+    BR2NL_PRIMITIVE(BR2NL_AVX512_FEATURES) std::uint64_t equal(const char* p, char byte) {
+        return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8(byte));
+    }
+    BR2NL_PRIMITIVE(BR2NL_AVX512_FEATURES) void copy(const char* in, char* out) {
+        _mm512_storeu_si512(out, _mm512_loadu_si512(in));
+    }
+    BR2NL_PRIMITIVE(BR2NL_AVX512_FEATURES) std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep,
+                                                           char* out) {
+        const __m512i newlined = _mm512_mask_blend_epi8(tags, _mm512_loadu_si512(in), _mm512_set1_epi8('\n'));
+        _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, newlined));
+        return static_cast<std::size_t>(__builtin_popcountll(keep));
+    }
+};
+
+BR2NL_TARGET(BR2NL_SSE2_FEATURES)
+Copied copy_sse2(char* in, const char* limit, const char* text_end, char* out) {
+    return copy_in_blocks<Sse2>(in, limit, text_end, out);
 }
 
-// The SSE2 and AVX2 copiers: blocks of W bytes, compared with `equal`.
-template <std::size_t W, typename Mask, Mask (*equal)(const char*, char)>
-inline __attribute__((always_inline)) Copied copy_with_copies(char* in, const char* limit, const char* text_end,
-                                                               char* out) {
-    // copy_around_tags() reads 2W + 2 bytes and writes 2W. A tag may have
-    // taken `in` up to three bytes past `limit`.
-    while (limit - in >= static_cast<std::ptrdiff_t>(2 * W) && text_end - in >= static_cast<std::ptrdiff_t>(2 * W + 3)) {
-        const Mask nul = equal(in, 0);
-        const Mask begins = equal(in, TAG_BEGIN);
-        if ((nul | begins) == 0) {
-            std::memcpy(out, in, W);
-            in += W;
-            out += W;
-            continue;
-        }
-        const std::uint64_t before_nul = below_lowest(nul);
-        const Copied c = copy_around_tags<W>(in, out, tags_in_block<Mask, equal>(in, begins) & before_nul,
-                                             nul ? static_cast<std::size_t>(__builtin_ctzll(nul)) : W);
-        in = c.in;
-        out = c.out;
-        if (nul) return c;
-    }
-    return yy_copy_portable(in, limit, text_end, out);
+BR2NL_TARGET(BR2NL_AVX2_FEATURES)
+Copied copy_avx2(char* in, const char* limit, const char* text_end, char* out) {
+    return copy_in_blocks<Avx2>(in, limit, text_end, out);
+}
+
+BR2NL_TARGET(BR2NL_AVX512_FEATURES)
+Copied copy_avx512(char* in, const char* limit, const char* text_end, char* out) {
+    return copy_in_blocks<Avx512>(in, limit, text_end, out);
 }
 
 }  // namespace
 
-__attribute__((target("sse2"))) Copied yy_copy_sse2(char* in, const char* limit, const char* text_end, char* out) {
-    return copy_with_copies<16, std::uint32_t, equal_16>(in, limit, text_end, out);
-}
-
-__attribute__((target("avx2,bmi"))) Copied yy_copy_avx2(char* in, const char* limit, const char* text_end,
-                                                         char* out) {
-    return copy_with_copies<32, std::uint32_t, equal_32>(in, limit, text_end, out);
-}
-
-// One compress instruction leaves out the three bytes behind each tag's
-// first byte, which a blend has turned into the newline.
-__attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,popcnt"))) Copied yy_copy_avx512(char* in,
-                                                                                          const char* limit,
-                                                                                          const char* text_end,
-                                                                                          char* out) {
-    constexpr std::size_t W = 64;
-    static_assert(W <= BLOCK_SIZE_MAX);
-    // A tag may have taken `in` up to three bytes past `limit`.
-    while (limit - in >= static_cast<std::ptrdiff_t>(W) && text_end - in >= static_cast<std::ptrdiff_t>(W + 3)) {
-        const __m512i bytes = _mm512_loadu_si512(in);
-        const std::uint64_t nul = _mm512_testn_epi8_mask(bytes, bytes);
-        const std::uint64_t begins = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(TAG_BEGIN));
-        if ((nul | begins) == 0) {
-            _mm512_storeu_si512(out, bytes);
-            in += W;
-            out += W;
-            continue;
-        }
-        const std::uint64_t before_nul = below_lowest(nul);
-        const std::uint64_t tags = tags_in_block<std::uint64_t, equal_64>(in, begins) & before_nul;
-        const std::uint64_t keep = before_nul & ~(tags << 1 | tags << 2 | tags << 3);
-        const __m512i newlines = _mm512_mask_blend_epi8(tags, bytes, _mm512_set1_epi8('\n'));
-        _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, newlines));
-        out += __builtin_popcountll(keep);
-        if (nul) return {in + __builtin_ctzll(nul), out};
-        // A tag among the last three bytes reaches into the next block.
-        const std::size_t last_tag_end = tags ? 64 - static_cast<std::size_t>(__builtin_clzll(tags)) + 3 : 0;
-        in += last_tag_end > W ? last_tag_end : W;
+BlockCopier yy_native_x86_copier(BlockPath path) {
+    __builtin_cpu_init();
+    switch (path) {
+    case BlockPath::SSE2:
+        return BR2NL_SUPPORTED(BR2NL_SSE2_FEATURES) ? copy_sse2 : nullptr;
+    case BlockPath::AVX2:
+        return BR2NL_SUPPORTED(BR2NL_AVX2_FEATURES) ? copy_avx2 : nullptr;
+    case BlockPath::AVX512:
+        return BR2NL_SUPPORTED(BR2NL_AVX512_FEATURES) ? copy_avx512 : nullptr;
+    case BlockPath::PORTABLE:
+        break;
     }
-    return yy_copy_portable(in, limit, text_end, out);
+    return nullptr;
 }
 
 }  // namespace br2nl

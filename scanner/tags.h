@@ -16,9 +16,9 @@
 //    so two tags never overlap and each byte position can be decided on
 //    its own.
 //
-// A NUL of the data takes NUL_CLASS when matched, which the first two
-// points cover; the block path leaves NULs to the automaton all the same,
-// since only the end-of-buffer action can tell the data from the sentinel.
+// A NUL of the data is matched in NUL_CLASS (the end-of-buffer action re-
+// runs it so), and NUL_CLASS is one of the classes the first two points
+// cover: the block path copies a NUL of the data like any other byte.
 #ifndef BR2NL_SCANNER_TAGS_H
 #define BR2NL_SCANNER_TAGS_H
 
@@ -111,15 +111,20 @@ constexpr bool tags_begin_alone() {
     return true;
 }
 
+// Whether a match that begins with class `c` stops at once, a token of
+// the any-byte rule, whatever follows.
+constexpr bool class_is_a_whole_token(YY_CHAR c) {
+    const auto s = static_cast<std::size_t>(yy_transition(1, c));
+    return yy_base[s] == JAM_BASE && yy_accept[s] == ACTION_ANY_BYTE;
+}
+
 // Bytes other than NUL and TAG_BEGIN stop the loop at once, whatever
 // follows; TAG_BEGIN needs the byte behind it.
 constexpr bool other_bytes_are_whole_tokens() {
-    for (int byte = 1; byte < 256; ++byte) {
-        const YY_CHAR c = yy_class_of(static_cast<unsigned char>(byte));
-        const auto s = static_cast<std::size_t>(yy_transition(1, c));
-        const bool alone = yy_base[s] == JAM_BASE && yy_accept[s] == ACTION_ANY_BYTE;
-        if (alone == (byte == static_cast<unsigned char>(TAG_BEGIN))) return false;
-    }
+    for (int byte = 1; byte < 256; ++byte)
+        if (class_is_a_whole_token(yy_class_of(static_cast<unsigned char>(byte))) ==
+            (byte == static_cast<unsigned char>(TAG_BEGIN)))
+            return false;
     return true;
 }
 
@@ -143,6 +148,7 @@ static_assert(tags_begin_alone(), "a tag holds TAG_BEGIN or a NUL past its first
 static_assert(other_bytes_are_whole_tokens(), "a byte other than TAG_BEGIN can begin a longer token");
 static_assert(three_bytes_decide_a_match_at_tag_begin(), "a match at TAG_BEGIN may read more than three bytes");
 static_assert(NUL_CLASS != 0, "a NUL of the data must match like one of the classes checked here");
+static_assert(class_is_a_whole_token(NUL_CLASS), "a NUL of the data can begin a longer token");
 
 }  // namespace tag_checks
 

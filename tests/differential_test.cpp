@@ -90,7 +90,28 @@ void check_generated_inputs(const ScanMode& mode) {
     }
 }
 
-const BlockPath kPaths[] = {BlockPath::PORTABLE, BlockPath::SSE2, BlockPath::AVX2, BlockPath::AVX512};
+// Every copier: each path with the processor's instructions, where it has
+// them, and with portable code of the same meaning, which runs anywhere.
+struct Copier {
+    BlockPath path;
+    Instructions how;
+};
+
+const Copier kCopiers[] = {
+    {BlockPath::PORTABLE, Instructions::NATIVE}, {BlockPath::SSE2, Instructions::NATIVE},
+    {BlockPath::AVX2, Instructions::NATIVE},     {BlockPath::AVX512, Instructions::NATIVE},
+    {BlockPath::SSE2, Instructions::EMULATED},   {BlockPath::AVX2, Instructions::EMULATED},
+    {BlockPath::AVX512, Instructions::EMULATED},
+};
+
+std::string copier_name(const Copier& c) {
+    return std::string(yy_block_path_name(c.path)) + (c.how == Instructions::EMULATED ? "_emulated" : "");
+}
+
+// Makes the scanner use `c`; only a native path may be missing.
+void use_or_skip(const Copier& c) {
+    if (!yy_use_block_path(c.path, c.how)) GTEST_SKIP() << copier_name(c) << " does not run on this processor";
+}
 
 // What a block must tell apart: both tags, their prefixes and near misses,
 // NULs inside and around them, and plain bytes.
@@ -105,12 +126,9 @@ std::string pieces(std::mt19937& rng, std::size_t size) {
     return s;
 }
 
-class DifferentialTest : public ::testing::TestWithParam<std::tuple<BlockPath, ScanMode>> {
+class DifferentialTest : public ::testing::TestWithParam<std::tuple<Copier, ScanMode>> {
 protected:
-    void SetUp() override {
-        const BlockPath path = std::get<0>(GetParam());
-        if (!yy_use_block_path(path)) GTEST_SKIP() << yy_block_path_name(path) << " does not run here";
-    }
+    void SetUp() override { use_or_skip(std::get<0>(GetParam())); }
 
     static ::testing::AssertionResult scans_like_the_reference(const std::string& input) {
         return testing::scans_like_the_reference(std::get<1>(GetParam()), input);
@@ -177,13 +195,30 @@ TEST_P(DifferentialTest, TagsAcrossTheEndOfTheRoomForOutput) {
     }
 }
 
-std::string path_and_mode_name(const ::testing::TestParamInfo<std::tuple<BlockPath, ScanMode>>& info) {
-    return std::string(yy_block_path_name(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+// Text of two-byte characters, as a page saved as UTF-16LE is: every other
+// byte a NUL, and tags that are not tags to a byte scanner, beside tags
+// that are.
+TEST_P(DifferentialTest, NulDenseText) {
+    std::mt19937 rng(5);
+    std::string utf16;
+    for (const char c : pieces(rng, 3000)) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    ASSERT_TRUE(scans_like_the_reference(utf16));
+    ASSERT_TRUE(scans_like_the_reference(utf16.substr(1) + "<br>"));
+    std::string mixed;
+    for (int i = 0; i < 400; ++i) mixed += i % 3 ? "\0\0<br>\0"s : "<\0BR>\0<BR>"s;
+    ASSERT_TRUE(scans_like_the_reference(mixed));
+}
+
+std::string copier_and_mode_name(const ::testing::TestParamInfo<std::tuple<Copier, ScanMode>>& info) {
+    return copier_name(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
 }
 
 INSTANTIATE_TEST_SUITE_P(PathsAndModes, DifferentialTest,
-                         ::testing::Combine(::testing::ValuesIn(kPaths), ::testing::ValuesIn(kScanModes)),
-                         path_and_mode_name);
+                         ::testing::Combine(::testing::ValuesIn(kCopiers), ::testing::ValuesIn(kScanModes)),
+                         copier_and_mode_name);
 
 // Every input of up to four bytes over the bytes the automaton tells apart:
 // each token at each distance from the sentinel. No block path decides so
@@ -209,11 +244,9 @@ TEST_P(ShortInputTest, EveryShortInput) {
 INSTANTIATE_TEST_SUITE_P(Modes, ShortInputTest, ::testing::ValuesIn(kScanModes), scan_mode_name);
 
 // Hundreds of refills of the default store, on every path.
-class LargeInputTest : public ::testing::TestWithParam<BlockPath> {
+class LargeInputTest : public ::testing::TestWithParam<Copier> {
 protected:
-    void SetUp() override {
-        if (!yy_use_block_path(GetParam())) GTEST_SKIP() << yy_block_path_name(GetParam()) << " does not run here";
-    }
+    void SetUp() override { use_or_skip(GetParam()); }
 };
 
 TEST_P(LargeInputTest, ManyMegabytes) {
@@ -223,9 +256,20 @@ TEST_P(LargeInputTest, ManyMegabytes) {
     EXPECT_TRUE(scans_like_the_reference(kFiltersOwnMode, pieces(rng, 6u << 20)));
 }
 
-std::string path_name(const ::testing::TestParamInfo<BlockPath>& info) { return yy_block_path_name(info.param); }
+// A block may store up to its whole width, whatever it keeps: with the
+// output keeping pace with the input, let a tag fall in each of the last
+// blocks before the room for output ends, in memory, where the text goes
+// on far past that end.
+TEST_P(LargeInputTest, TagsJustBeforeTheOutputFills) {
+    const ScanMode in_memory{"scan_bytes", [](const std::string& in) { return scan_memory(in, MemoryBuffer::kCopy); }};
+    for (std::size_t k = OUTPUT_BUFFER_SIZE - 36; k < OUTPUT_BUFFER_SIZE; ++k)
+        ASSERT_TRUE(scans_like_the_reference(in_memory, std::string(k, 'a') + "<br>" + std::string(100000, 'b')))
+            << "tag at " << k;
+}
 
-INSTANTIATE_TEST_SUITE_P(Paths, LargeInputTest, ::testing::ValuesIn(kPaths), path_name);
+std::string copier_param_name(const ::testing::TestParamInfo<Copier>& info) { return copier_name(info.param); }
+
+INSTANTIATE_TEST_SUITE_P(Paths, LargeInputTest, ::testing::ValuesIn(kCopiers), copier_param_name);
 
 }  // namespace
 }  // namespace br2nl::testing

@@ -1,0 +1,233 @@
+// The block path's loop, written once for every instruction set, and the
+// portable instructions that stand in for vector ones (the essay is in
+// blocks.cpp).
+//
+// A path is the kernel copy_in_blocks<Ops>() over one Ops type, which says
+// how W bytes are compared, copied and left-packed. Each vector path has
+// two Ops: one with the processor's instructions (blocks_x86.cpp) and one
+// with portable code of the same meaning (below), so that the loop, the
+// tag masks, the keep masks and the pack tables of every path are tested
+// on every processor, and the real instructions wherever they run.
+#ifndef BR2NL_SCANNER_BLOCK_KERNEL_H
+#define BR2NL_SCANNER_BLOCK_KERNEL_H
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "blocks.h"
+#include "tags.h"
+
+// Forces a generic helper into the path that calls it. The helpers pass
+// only pointers and masks: a vector value crossing into a function built
+// without the path's instructions would change the calling convention.
+// The vector primitives themselves carry the path's target attribute and
+// are left to the compiler to inline, as it does once the helper is inside
+// a function with the same target.
+#define BR2NL_INLINE inline __attribute__((always_inline))
+
+namespace br2nl {
+
+// What an Ops type provides, W = Ops::WIDTH bytes at a time; a mask has
+// bit i for byte i:
+//   equal(p, byte)               the mask of the W bytes at p equal to byte
+//   copy(in, out)                the W bytes at in to out
+//   pack(in, tags, keep, out)    the W bytes at in with each byte of `tags`
+//                                turned into a newline, only those of `keep`
+//                                written, in order, to out; returns their
+//                                count. May write up to W bytes at out,
+//                                never more.
+
+// The bytes past a tag's first one: the lookahead a block needs before the
+// first sentinel, and how far a tag reaches into the next block.
+inline constexpr std::size_t LOOKAHEAD = TAG_LENGTH - 1;
+
+// The bytes of the block at p where a tag begins: the first byte of some
+// tag, with the tag's other bytes behind it.
+template <class Ops>
+BR2NL_INLINE std::uint64_t tags_in_block(const char* p, std::uint64_t begins) {
+    static_assert(TAGS.bytes[0][0] == TAG_BEGIN && TAGS.bytes[1][0] == TAG_BEGIN);
+    std::uint64_t tags = 0;
+    for (std::size_t t = 0; t < TAGS.count; ++t) {
+        std::uint64_t m = begins;
+        for (std::size_t i = 1; i < TAG_LENGTH; ++i) m &= Ops::equal(p + i, TAGS.bytes[t][i]);
+        tags |= m;
+    }
+    return tags;
+}
+
+// The bytes of a block that its tags leave out: each tag's bytes past its
+// first, which becomes the newline. Those past the end of the block are
+// the next block's `carried` bytes, at most LOOKAHEAD from its first on.
+struct Dropped {
+    std::uint64_t here;
+    std::uint64_t carried;
+};
+
+template <std::size_t W>
+constexpr Dropped dropped_by(std::uint64_t tags) {
+    Dropped d{};
+    for (std::size_t i = 1; i < TAG_LENGTH; ++i) {
+        d.here |= tags << i;
+        d.carried |= tags >> (W - i);
+    }
+    return d;
+}
+
+// All W bits of a block's mask.
+template <std::size_t W>
+inline constexpr std::uint64_t BLOCK_MASK = W == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << W) - 1;
+
+// Copies as yy_copy_portable() does (blocks.h), W bytes at a time, while
+// a whole block and its lookahead lie before `limit` and `text_end`, and
+// goes on byte by byte from there. Every block holding no TAG_BEGIN is
+// copied as it is; every other one is left-packed without a branch on its
+// tags. A NUL is an ordinary byte: only the sentinel at text_end ends the
+// text, and no block reads at or past it.
+//
+// The blocks follow each other W bytes apart whatever they hold: a tag
+// reaching into the next block drops that block's first bytes through its
+// keep mask instead of moving its load, so that no load waits for the
+// tags of the block before.
+template <class Ops>
+BR2NL_INLINE Copied copy_in_blocks(char* in, const char* limit, const char* text_end, char* out) {
+    constexpr std::size_t W = Ops::WIDTH;
+    static_assert(W <= BLOCK_SIZE_MAX);
+    constexpr auto BLOCK = static_cast<std::ptrdiff_t>(W);
+    std::uint64_t carried = 0;
+    // A block writes at most W bytes, and `out` has room for `limit - in`,
+    // since no block has written more bytes than it read.
+    while (limit - in >= BLOCK && text_end - in >= BLOCK + static_cast<std::ptrdiff_t>(LOOKAHEAD)) {
+        const std::uint64_t begins = Ops::equal(in, TAG_BEGIN);
+        if ((begins | carried) == 0) {
+            Ops::copy(in, out);
+            out += W;
+        } else {
+            const std::uint64_t tags = tags_in_block<Ops>(in, begins);
+            const Dropped dropped = dropped_by<W>(tags);
+            out += Ops::pack(in, tags, BLOCK_MASK<W> & ~(dropped.here | carried), out);
+            carried = dropped.carried;
+        }
+        in += W;
+    }
+    // Past the bytes the last block's last tag took: at most LOOKAHEAD
+    // bytes past `limit`.
+    in += __builtin_popcountll(carried);
+    return yy_copy_portable(in, limit, text_end, out);
+}
+
+// Left-packing by table, for processors without a compress instruction:
+// row m of PACK_ROWS lists, in its bytes from the lowest, the positions of
+// the bits set in m, so that a byte shuffle by row m moves the bytes that
+// an 8-bit keep mask m keeps to the front of 8 bytes. The bytes past
+// popcount(m) are don't-cares (0).
+inline constexpr std::array<std::uint64_t, 256> PACK_ROWS = [] {
+    std::array<std::uint64_t, 256> rows{};
+    for (unsigned m = 0; m < 256; ++m) {
+        unsigned n = 0;
+        for (unsigned bit = 0; bit < 8; ++bit)
+            if (m >> bit & 1) rows[m] |= std::uint64_t{bit} << (8 * n++);
+    }
+    return rows;
+}();
+// Added to a row, it shuffles from the upper 8 bytes of 16 instead.
+inline constexpr std::uint64_t UPPER_HALF = 0x0808080808080808;
+
+static_assert(PACK_ROWS[0b10110001] == 0x07050400, "row m lists the set bits of m from the lowest");
+
+// Left-packs the 16 bytes at `bytes` by table, with one byte shuffle by
+// two rows: the kept bytes of the lower half go to the front of the lower
+// 8 result bytes, those of the upper half to the front of the upper 8, and
+// two 8-byte stores put the second run behind the first. `I` gives the
+// shuffle-and-store, the processor's (SSSE3) or portable. Writes at most
+// 16 bytes at `out`.
+template <class I>
+BR2NL_INLINE std::size_t pack_16(const char* bytes, std::uint64_t keep16, char* out) {
+    const unsigned lower = keep16 & 0xff;
+    const unsigned upper = keep16 >> 8 & 0xff;
+    const auto lower_count = static_cast<std::size_t>(__builtin_popcount(lower));
+    I::shuffle_16(bytes, PACK_ROWS[lower], PACK_ROWS[upper] + UPPER_HALF, out, lower_count);
+    return lower_count + static_cast<std::size_t>(__builtin_popcount(upper));
+}
+
+// pack_16()'s instruction in portable code: shuffles the 16 bytes at
+// `bytes` by the rows (whose bytes index them, bit 7 clear), and stores the
+// lower 8 result bytes at `out` and the upper 8 at `out + upper_at`. Each
+// 8 are gathered into a register and stored at once: stored byte by byte
+// and then copied, they would stall the copy's load.
+struct PortableShuffle {
+    static std::uint64_t gather_8(const char* bytes, std::uint64_t row) {
+        std::uint64_t r = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[(row >> (8 * i)) & 15]);
+            const unsigned at = std::endian::native == std::endian::little ? i : 7 - i;
+            r |= std::uint64_t{byte} << (8 * at);
+        }
+        return r;
+    }
+    static void shuffle_16(const char* bytes, std::uint64_t lower_row, std::uint64_t upper_row, char* out,
+                           std::size_t upper_at) {
+        const std::uint64_t lower = gather_8(bytes, lower_row);
+        const std::uint64_t upper = gather_8(bytes, upper_row);
+        std::memcpy(out, &lower, 8);
+        std::memcpy(out + upper_at, &upper, 8);
+    }
+};
+
+// The W bytes at `in` with a newline at each tag's first byte, in portable
+// code: what a vector blend does.
+template <std::size_t W>
+struct Newlined {
+    char b[W];
+    Newlined(const char* in, std::uint64_t tags) {
+        std::memcpy(b, in, W);
+        for (std::size_t i = 0; i < W; ++i)
+            if (tags >> i & 1) b[i] = '\n';
+    }
+};
+
+// A vector path's compares and copies in portable code. `Pack` is the
+// path's way of storing the kept bytes.
+template <std::size_t W, class Pack>
+struct PortableOps {
+    static constexpr std::size_t WIDTH = W;
+    static std::uint64_t equal(const char* p, char byte) {
+        std::uint64_t m = 0;
+        for (std::size_t i = 0; i < W; ++i) m |= std::uint64_t{p[i] == byte} << i;
+        return m;
+    }
+    static void copy(const char* in, char* out) { std::memmove(out, in, W); }
+    static std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep, char* out) {
+        return Pack::template pack<W>(Newlined<W>(in, tags).b, keep, out);
+    }
+};
+
+// Left-packing by table, 16 bytes at a time: the SSE2 and AVX2 paths.
+struct PackByTable {
+    template <std::size_t W>
+    static std::size_t pack(const char* bytes, std::uint64_t keep, char* out) {
+        std::size_t n = 0;
+        for (std::size_t half = 0; half < W; half += 16) n += pack_16<PortableShuffle>(bytes + half, keep >> half, out + n);
+        return n;
+    }
+};
+
+// One compress of W bytes: the AVX-512 path. Like the instruction, it
+// writes all W bytes, zeros behind the kept ones.
+struct PackByCompress {
+    template <std::size_t W>
+    static std::size_t pack(const char* bytes, std::uint64_t keep, char* out) {
+        char packed[W] = {};
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < W; ++i)
+            if (keep >> i & 1) packed[n++] = bytes[i];
+        std::memcpy(out, packed, W);
+        return n;
+    }
+};
+
+}  // namespace br2nl
+
+#endif
