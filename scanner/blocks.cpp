@@ -78,7 +78,7 @@ Copied copy_emulated(char* in, const char* limit, const char* text_end, char* ou
 BlockCopier emulated_copier(BlockPath path) {
     switch (path) {
     case BlockPath::SSE2:
-        return copy_emulated<PortableOps<16, PackByTable>>;
+        return copy_emulated<PortableOps<16, PackInRegisters>>;
     case BlockPath::AVX2:
         return copy_emulated<PortableOps<32, PackByTable>>;
     case BlockPath::AVX512:
