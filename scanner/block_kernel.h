@@ -118,63 +118,17 @@ BR2NL_INLINE Copied copy_in_blocks(char* in, const char* limit, const char* text
     return yy_copy_portable(in, limit, text_end, out);
 }
 
-// Left-packing by table, for processors without a compress instruction:
-// row m of PACK_ROWS lists, in its bytes from the lowest, the positions of
-// the bits set in m, so that a byte shuffle by row m moves the bytes that
-// an 8-bit keep mask m keeps to the front of 8 bytes. The bytes past
-// popcount(m) are don't-cares (0).
-inline constexpr std::array<std::uint64_t, 256> PACK_ROWS = [] {
-    std::array<std::uint64_t, 256> rows{};
-    for (unsigned m = 0; m < 256; ++m) {
-        unsigned n = 0;
-        for (unsigned bit = 0; bit < 8; ++bit)
-            if (m >> bit & 1) rows[m] |= std::uint64_t{bit} << (8 * n++);
-    }
-    return rows;
-}();
-// Added to a row, it shuffles from the upper 8 bytes of 16 instead.
-inline constexpr std::uint64_t UPPER_HALF = 0x0808080808080808;
-
-static_assert(PACK_ROWS[0b10110001] == 0x07050400, "row m lists the set bits of m from the lowest");
-
-// Left-packs the 16 bytes at `bytes` by table, with one byte shuffle by
-// two rows: the kept bytes of the lower half go to the front of the lower
-// 8 result bytes, those of the upper half to the front of the upper 8, and
-// two 8-byte stores put the second run behind the first. `I` gives the
-// shuffle-and-store, the processor's (SSSE3) or portable. Writes at most
-// 16 bytes at `out`.
-template <class I>
-BR2NL_INLINE std::size_t pack_16(const char* bytes, std::uint64_t keep16, char* out) {
-    const unsigned lower = keep16 & 0xff;
-    const unsigned upper = keep16 >> 8 & 0xff;
-    const auto lower_count = static_cast<std::size_t>(__builtin_popcount(lower));
-    I::shuffle_16(bytes, PACK_ROWS[lower], PACK_ROWS[upper] + UPPER_HALF, out, lower_count);
-    return lower_count + static_cast<std::size_t>(__builtin_popcount(upper));
+// 8 bytes in memory as one number, byte i at bits 8i to 8i + 7.
+inline std::uint64_t load_8(const char* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    return std::endian::native == std::endian::little ? x : __builtin_bswap64(x);
 }
 
-// pack_16()'s instruction in portable code: shuffles the 16 bytes at
-// `bytes` by the rows (whose bytes index them, bit 7 clear), and stores the
-// lower 8 result bytes at `out` and the upper 8 at `out + upper_at`. Each
-// 8 are gathered into a register and stored at once: stored byte by byte
-// and then copied, they would stall the copy's load.
-struct PortableShuffle {
-    static std::uint64_t gather_8(const char* bytes, std::uint64_t row) {
-        std::uint64_t r = 0;
-        for (unsigned i = 0; i < 8; ++i) {
-            const auto byte = static_cast<unsigned char>(bytes[(row >> (8 * i)) & 15]);
-            const unsigned at = std::endian::native == std::endian::little ? i : 7 - i;
-            r |= std::uint64_t{byte} << (8 * at);
-        }
-        return r;
-    }
-    static void shuffle_16(const char* bytes, std::uint64_t lower_row, std::uint64_t upper_row, char* out,
-                           std::size_t upper_at) {
-        const std::uint64_t lower = gather_8(bytes, lower_row);
-        const std::uint64_t upper = gather_8(bytes, upper_row);
-        std::memcpy(out, &lower, 8);
-        std::memcpy(out + upper_at, &upper, 8);
-    }
-};
+inline void store_8(char* p, std::uint64_t x) {
+    if constexpr (std::endian::native != std::endian::little) x = __builtin_bswap64(x);
+    std::memcpy(p, &x, 8);
+}
 
 // Left-packing 8 bytes in a 64-bit register, for processors with no byte
 // shuffle (SSE2): every kept byte must move toward the front by the number
@@ -217,8 +171,8 @@ static_assert(PACK_STEPS[0b11110001].movers[0] == 0xffffffff00000000 &&
                   PACK_STEPS[0b11110001].movers[1] == 0x00ffffffff000000 && PACK_STEPS[0b11110001].movers[2] == 0,
               "keeping bytes 0 and 4-7 moves the last four by 3 places: 1, then 2");
 
-// The 8 bytes of `x` (byte i at bits 8i to 8i + 7) that `keep8` keeps,
-// moved to the front.
+// The 8 bytes of `x` (as load_8() numbers them) that `keep8` keeps, moved
+// to the front.
 constexpr std::uint64_t pack_8(std::uint64_t x, unsigned keep8) {
     for (unsigned step = 0; step < 3; ++step) {
         const std::uint64_t movers = PACK_STEPS[keep8].movers[step];
@@ -231,18 +185,6 @@ constexpr std::uint64_t pack_8(std::uint64_t x, unsigned keep8) {
 static_assert((pack_8(0x0706050403020100, 0b10110110) & 0xffffffffff) == 0x0705040201,
               "pack_8 moves the kept bytes to the front, in order");
 
-// 8 bytes in memory, as pack_8() numbers them.
-inline std::uint64_t load_8(const char* p) {
-    std::uint64_t x;
-    std::memcpy(&x, p, 8);
-    return std::endian::native == std::endian::little ? x : __builtin_bswap64(x);
-}
-
-inline void store_8(char* p, std::uint64_t x) {
-    if constexpr (std::endian::native != std::endian::little) x = __builtin_bswap64(x);
-    std::memcpy(p, &x, 8);
-}
-
 // Left-packs the 16 bytes whose halves are `lower` and `upper` (as
 // load_8() reads them). Writes at most 16 bytes at `out`.
 BR2NL_INLINE std::size_t pack_halves(std::uint64_t lower, std::uint64_t upper, std::uint64_t keep16, char* out) {
@@ -253,6 +195,57 @@ BR2NL_INLINE std::size_t pack_halves(std::uint64_t lower, std::uint64_t upper, s
     store_8(out + lower_count, pack_8(upper, keep_upper));
     return lower_count + PACK_STEPS[keep_upper].kept;
 }
+
+// Left-packing by table, for processors without a compress instruction:
+// row m of PACK_ROWS lists, in its bytes from the lowest, the positions of
+// the bits set in m, so that a byte shuffle by row m moves the bytes that
+// an 8-bit keep mask m keeps to the front of 8 bytes. The bytes past
+// popcount(m) are don't-cares (0).
+inline constexpr std::array<std::uint64_t, 256> PACK_ROWS = [] {
+    std::array<std::uint64_t, 256> rows{};
+    for (unsigned m = 0; m < 256; ++m) {
+        unsigned n = 0;
+        for (unsigned bit = 0; bit < 8; ++bit)
+            if (m >> bit & 1) rows[m] |= std::uint64_t{bit} << (8 * n++);
+    }
+    return rows;
+}();
+// Added to a row, it shuffles from the upper 8 bytes of 16 instead.
+inline constexpr std::uint64_t UPPER_HALF = 0x0808080808080808;
+
+static_assert(PACK_ROWS[0b10110001] == 0x07050400, "row m lists the set bits of m from the lowest");
+
+// Left-packs the 16 bytes at `bytes` by table, with one byte shuffle by
+// two rows: the kept bytes of the lower half go to the front of the lower
+// 8 result bytes, those of the upper half to the front of the upper 8, and
+// two 8-byte stores put the second run behind the first. `I` gives the
+// shuffle-and-store, the processor's (SSSE3) or portable. Writes at most
+// 16 bytes at `out`.
+template <class I>
+BR2NL_INLINE std::size_t pack_16(const char* bytes, std::uint64_t keep16, char* out) {
+    const unsigned lower = keep16 & 0xff;
+    const unsigned upper = keep16 >> 8 & 0xff;
+    const auto lower_count = static_cast<std::size_t>(__builtin_popcount(lower));
+    I::shuffle_16(bytes, PACK_ROWS[lower], PACK_ROWS[upper] + UPPER_HALF, out, lower_count);
+    return lower_count + static_cast<std::size_t>(__builtin_popcount(upper));
+}
+
+// pack_16()'s instruction in portable code: shuffles the 16 bytes at
+// `bytes` by the rows (whose bytes index them, bit 7 clear), and stores the
+// lower 8 result bytes at `out` and the upper 8 at `out + upper_at`.
+struct PortableShuffle {
+    static std::uint64_t gather_8(const char* bytes, std::uint64_t row) {
+        std::uint64_t r = 0;
+        for (unsigned i = 0; i < 8; ++i)
+            r |= std::uint64_t{static_cast<unsigned char>(bytes[(row >> (8 * i)) & 15])} << (8 * i);
+        return r;
+    }
+    static void shuffle_16(const char* bytes, std::uint64_t lower_row, std::uint64_t upper_row, char* out,
+                           std::size_t upper_at) {
+        store_8(out, gather_8(bytes, lower_row));
+        store_8(out + upper_at, gather_8(bytes, upper_row));
+    }
+};
 
 // The W bytes at `in` with a newline at each tag's first byte, in portable
 // code: what a vector blend does.
