@@ -286,7 +286,9 @@ TEST_P(LargeInputTest, CopierStaysInsideItsRoom) {
             const auto read = static_cast<std::size_t>(c.in - text.data());
             ASSERT_LE(read, text.size()) << "room " << room;
             ASSERT_LE(read, room + LOOKAHEAD) << "room " << room;
-            if (read < room) ASSERT_EQ(text[read], TAG_BEGIN) << "stopped at a byte it decides, room " << room;
+            if (read < room) {
+                ASSERT_EQ(text[read], TAG_BEGIN) << "stopped at a byte it decides, room " << room;
+            }
             ASSERT_EQ(std::string(out.data(), c.out), reference_br2nl(text.substr(0, read))) << "room " << room;
         }
     }
