@@ -20,8 +20,9 @@ struct Files {
     bool failed = false;  // a file could not be opened or read
 } files;
 
-void report(const char* name, int error) {
-    std::fprintf(stderr, "%s: %s: %s\n", files.program, name, std::strerror(error));
+// Says why the file being opened or read failed, and moves on.
+void report(int error) {
+    std::fprintf(stderr, "%s: %s: %s\n", files.program, files.name, std::strerror(error));
     files.failed = true;
 }
 
@@ -32,7 +33,7 @@ bool open_next() {
         files.is_stdin = std::strcmp(files.name, "-") == 0;
         files.fd = files.is_stdin ? STDIN_FILENO : open(files.name, O_RDONLY | O_CLOEXEC);
         if (files.fd >= 0) return true;
-        report(files.name, errno);
+        report(errno);
     }
     return false;
 }
@@ -53,7 +54,7 @@ ssize_t read_files(void*, char* buffer, std::size_t size) {
         if (n > 0) return n;
         if (n < 0 && errno == EINTR) continue;
         // A directory opens, and fails here with EISDIR.
-        if (n < 0) report(files.name, errno);
+        if (n < 0) report(errno);
         close_current();
     }
 }

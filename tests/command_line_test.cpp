@@ -193,12 +193,14 @@ TEST_F(CommandLine, HelpAndVersionAnswerOnStandardOutputAndReadNothing) {
 TEST_F(CommandLine, UnknownOptionsAreUsageErrorsThatReadNothing) {
     struct Case {
         std::vector<std::string> args;
-        const char* named;  // the option the message must name
+        const char* named;  // the option the first line must name
     };
+    // Names that the words of the message around them do not hold, such
+    // as "invalid option" or "unrecognized option".
     const Case cases[] = {
         {{"-x"}, "x"},
         {{"--frobnicate"}, "frobnicate"},
-        {{"a", "-n", "b"}, "n"},
+        {{"a", "-k", "b"}, "k"},
         {{"-", "--frobnicate"}, "frobnicate"},
         {{"--help=yes"}, "help"},
     };
@@ -207,7 +209,9 @@ TEST_F(CommandLine, UnknownOptionsAreUsageErrorsThatReadNothing) {
         const RunResult r = run(c.args, kThenCat);
         EXPECT_EQ(r.status, 2) << join(c.args);
         EXPECT_EQ(r.out, kStdin) << join(c.args);
-        EXPECT_NE(r.err.find(c.named), std::string::npos) << join(c.args) << ": " << r.err;
+        const std::string first_line = r.err.substr(0, r.err.find('\n'));
+        EXPECT_EQ(first_line.substr(0, kProgram.size() + 2), kProgram + ": ") << join(c.args);
+        EXPECT_NE(first_line.find(c.named, kProgram.size() + 2), std::string::npos) << join(c.args) << ": " << r.err;
         ASSERT_GE(r.err.size(), hint.size()) << join(c.args);
         EXPECT_EQ(r.err.substr(r.err.size() - hint.size()), hint) << join(c.args);
     }
