@@ -16,11 +16,13 @@ benchmark before anything is timed. That run also gives each tool's peak
 resident memory, as GNU time (/usr/bin/time) reports it. Then hyperfine
 times all four tools side by side, twice: with the output going to a
 regular file, and through a pipe into cat, whose own copy both sides pay
-alike. The output file is removed before each timed run, outside the
-timing (hyperfine's --prepare): truncating the last run's output would
-free its pages inside the timing, which costs about as much as cat. The script prints a Markdown table of the median wall times, the
-ratio of br2nl to cat (the limit: a filter cannot beat copying), and how
-many times longer sed and perl take than br2nl.
+alike. br2nl runs twice, reading the corpus on standard input and as a
+FILE operand. The output file is removed before each timed run, outside
+the timing (hyperfine's --prepare): truncating the last run's output would
+free its pages inside the timing, which costs about as much as cat. The
+script prints a Markdown table of the median wall times, the ratio of
+br2nl to cat (the limit: a filter cannot beat copying), and how many times
+longer sed and perl take than br2nl.
 
 --path NAME times the filter with its block path forced to NAME
 (portable, sse2, avx2 or avx512) instead of the widest one the processor
@@ -47,16 +49,27 @@ import make_corpus
 SED_SCRIPT = r"s/<br>/\n/g;s/<BR>/\n/g"
 PERL_SCRIPT = r"s/<br>|<BR>/\n/g"
 OUTPUTS = ["file", "pipe"]
+# Stands for the corpus in an argument vector that names it as an operand.
+CORPUS_OPERAND = "{corpus}"
 
 
 def tools(br2nl):
     """Name and argument vector of each tool, br2nl first."""
     return [
         ("br2nl", br2nl),
+        ("br2nl FILE", [*br2nl, CORPUS_OPERAND]),
         ("cat", ["cat"]),
         ("sed", ["sed", "-e", SED_SCRIPT]),
         ("perl", ["perl", "-pe", PERL_SCRIPT]),
     ]
+
+
+def bind(argv, corpus):
+    """The argument vector and the standard input of a tool run on the corpus:
+    the corpus as the operand where argv asks for one, else as the input."""
+    if CORPUS_OPERAND in argv:
+        return [corpus if arg == CORPUS_OPERAND else arg for arg in argv], os.devnull
+    return argv, corpus
 
 
 def reference(corpus):
@@ -71,7 +84,8 @@ def run_once(argv, corpus, out_path, env, scratch):
     inherit the interpreter's peak, which Linux carries across exec.
     """
     rss_path = os.path.join(scratch, "rss")
-    with open(corpus, "rb") as stdin, open(out_path, "wb") as stdout:
+    argv, input_path = bind(argv, corpus)
+    with open(input_path, "rb") as stdin, open(out_path, "wb") as stdout:
         subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss_path, *argv],
                        stdin=stdin, stdout=stdout, env=env, check=True)
     with open(rss_path) as f:
@@ -100,7 +114,8 @@ def command(argv, corpus, output, scratch):
     """The shell command hyperfine times: the tool over the corpus, its
     output into a new regular file in the scratch directory or through a
     pipe."""
-    run = f"{shlex.join(argv)} < {shlex.quote(corpus)}"
+    argv, input_path = bind(argv, corpus)
+    run = f"{shlex.join(argv)} < {shlex.quote(input_path)}"
     if output == "file":
         return f"{run} > {timed_output(scratch)}"
     return f"{run} | cat > /dev/null"
@@ -129,14 +144,15 @@ def processor():
 
 
 def print_table(rows):
-    print("| corpus | output | br2nl | cat | sed | perl | br2nl / cat | sed / br2nl | perl / br2nl | br2nl peak RSS |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    print("| corpus | output | br2nl | br2nl FILE | cat | sed | perl | br2nl / cat | sed / br2nl | perl / br2nl "
+          "| br2nl peak RSS | br2nl FILE peak RSS |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for row in rows:
         t = {name: median for name, (median, _) in row["times"].items()}
-        print(f"| {row['corpus']} | {row['output']} | {t['br2nl']:.3f} s | {t['cat']:.3f} s | "
+        print(f"| {row['corpus']} | {row['output']} | {t['br2nl']:.3f} s | {t['br2nl FILE']:.3f} s | {t['cat']:.3f} s | "
               f"{t['sed']:.3f} s | {t['perl']:.3f} s | {t['br2nl'] / t['cat']:.2f} | "
               f"{t['sed'] / t['br2nl']:.1f} | {t['perl'] / t['br2nl']:.1f} | "
-              f"{row['rss']['br2nl'] / 1024:.1f} MiB |")
+              f"{row['rss']['br2nl'] / 1024:.1f} MiB | {row['rss']['br2nl FILE'] / 1024:.1f} MiB |")
 
 
 def save_results(rows, args, path):
