@@ -30,8 +30,11 @@ def convert(block):
 def convert_file(client, src, dst, blocksize, ahead=8):
     """Each block starts behind a newline and ends with one (or with the
     file), so no tag is cut in two. At most `ahead` converted blocks wait
-    in the cluster's memory for their turn to be written."""
-    _, [blocks] = read_bytes(src, delimiter=b"\n", blocksize=blocksize)
+    in the cluster's memory for their turn to be written. No sample: it
+    would be read up to the first newline, 10 KiB at a time into an ever
+    longer copy, in a time that grows with the square of the first line's
+    length."""
+    _, [blocks] = read_bytes(src, delimiter=b"\n", blocksize=blocksize, sample=False)
     waiting = collections.deque()
     with open(dst, "wb") as out:
         for block in blocks:

@@ -4,6 +4,7 @@ several machines is: one large file in blocks that end behind a newline,
 and a directory of files one task each; and the readers the guide warns
 of change the bytes of the input the guide shows."""
 
+import inspect
 import os
 import subprocess
 import sys
@@ -45,6 +46,7 @@ class OnACluster(ScratchTest):
         out = self.scratch_path("out")
         self.convert("--blocksize", "16MiB", INPUT, out)
         self.assertEqual(checksums.of_file(out), expected_for_input())
+        self.assertGuideShows(inspect.getsource(dask_convert.convert))
 
     def test_many_files(self):
         out_dir = self.scratch_path("out")
