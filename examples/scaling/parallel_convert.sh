@@ -16,7 +16,7 @@ if [ -d "$src" ]; then
     mkdir -p "$dst"
     # {1} is a file, {2} the output directory: parallel quotes both.
     find "$src" -maxdepth 1 -type f -print0 |
-        parallel -0 "$@" br2nl '<' {1} '>' {2}/{1/} :::: - ::: "$dst"
+        parallel -0 "$@" 'br2nl < {1} > {2}/{1/}' :::: - ::: "$dst"
 else
     parallel --pipepart -a "$src" --block 64M -k "$@" br2nl >"$dst"
 fi

@@ -5,7 +5,6 @@ and a directory of files one task each; and the readers the guide warns
 of change the bytes of the input the guide shows."""
 
 import inspect
-import os
 import subprocess
 import sys
 import unittest

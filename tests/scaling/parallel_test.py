@@ -67,7 +67,7 @@ class OneFile(ParallelTest):
 
     def test_from_a_pipe(self):
         out = self.scratch_path("out")
-        self.run_shell(f"{PIPE_RECIPE} < '{INPUT}' > '{out}'")
+        self.run_shell(f"{PIPE_RECIPE} < {shlex.quote(INPUT)} > {shlex.quote(out)}")
         self.assertEqual(checksums.of_file(out), expected_for_input())
         self.assertGuideShows(PIPE_RECIPE)
 
@@ -127,6 +127,7 @@ class ManyFiles(ParallelTest):
                 self.assertEqual(left, [])
                 shutil.rmtree(pages)
         self.assertGuideShows("RSYNC_OLD_ARGS=1 " + SEND_FILES_RECIPE)
+
 
 if __name__ == "__main__":
     unittest.main()
