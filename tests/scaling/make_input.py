@@ -23,7 +23,6 @@ machine converts the same input.
 import itertools
 import json
 import os
-import random
 import shutil
 import sys
 
@@ -74,13 +73,14 @@ def write_input(path):
 
 
 def write_pages(input_path, pages):
-    """Cuts the start of the input into files of 0 to 200 KiB."""
-    names = ["empty", "it's a page.html", "two  spaces"] + [f"page{i:03}.html" for i in range(400)]
-    cut = random.Random(SEED)
+    """Cuts the start of the input into files of 1 byte to 200 KiB, beside an empty one."""
+    names = ["it's a page.html", "two  spaces"] + [f"page{i:03}.html" for i in range(400)]
+    rnd = next(make_corpus.random_blocks("scaling/pages", SEED))
+    sizes = [1 + int.from_bytes(rnd[3 * i:3 * i + 3], "little") % (200 << 10) for i in range(len(names))]
     os.makedirs(pages)
+    open(os.path.join(pages, "empty"), "wb").close()
     with open(input_path, "rb") as f:
-        for name in names:
-            size = 0 if name == "empty" else cut.randrange(1, 200 << 10)
+        for name, size in zip(names, sizes):
             with open(os.path.join(pages, name), "wb") as page:
                 page.write(f.read(size))
 
