@@ -29,8 +29,8 @@ def convert(block):
 
 def convert_file(client, src, dst, blocksize, ahead=8):
     """Each block starts behind a newline and ends with one (or with the
-    file), so no tag is cut in two. At most `ahead` converted blocks wait
-    in the cluster's memory for their turn to be written. No sample: it
+    file), so no tag is cut in two. At most `ahead` blocks are in the
+    cluster at a time, converted or waiting to be. No sample: it
     would be read up to the first newline, 10 KiB at a time into an ever
     longer copy, in a time that grows with the square of the first line's
     length."""
@@ -39,7 +39,7 @@ def convert_file(client, src, dst, blocksize, ahead=8):
     with open(dst, "wb") as out:
         for block in blocks:
             waiting.append(client.compute(dask.delayed(convert)(block)))
-            if len(waiting) > ahead:
+            if len(waiting) >= ahead:
                 out.write(waiting.popleft().result())
         for converted in waiting:
             out.write(converted.result())

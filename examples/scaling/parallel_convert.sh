@@ -8,7 +8,9 @@
 #     each file of DIR into OUTDIR under its own name, one job per file
 #
 # PARALLEL_OPTIONs go to GNU parallel: --block 256M, -S 8/host1,8/host2 ...
-# br2nl must be on the PATH of every machine named.
+# br2nl must be on the PATH of every host named; a directory is converted
+# on other hosts only where they mount DIR and OUTDIR at the same absolute
+# paths.
 set -eu
 src=$1 dst=$2
 shift 2
