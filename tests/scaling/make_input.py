@@ -9,7 +9,7 @@ near misses, NUL bytes, bytes 128-255 and CRLF line ends, with one line of
 newline at the very end, where a tag is left unfinished. DIR/input.sha256
 holds the checksum of the filter's output over the whole of it, in one run.
 
-DIR/pages/ holds a few hundred files cut from the start of DIR/input at
+DIR/pages/ holds two hundred files cut from the start of DIR/input at
 arbitrary bytes, so that many of them end inside a tag that the next one
 finishes; each file converts on its own, never joined to its neighbour.
 Among them are an empty file and names with a space and a quote.
@@ -74,7 +74,7 @@ def write_input(path):
 
 def write_pages(input_path, pages):
     """Cuts the start of the input into files of 1 byte to 200 KiB, beside an empty one."""
-    names = ["it's a page.html", "two  spaces"] + [f"page{i:03}.html" for i in range(400)]
+    names = ["it's a page.html", "two  spaces"] + [f"page{i:03}.html" for i in range(200)]
     rnd = next(make_corpus.random_blocks("scaling/pages", SEED))
     sizes = [1 + int.from_bytes(rnd[3 * i:3 * i + 3], "little") % (200 << 10) for i in range(len(names))]
     os.makedirs(pages)

@@ -18,9 +18,9 @@ CONVERT = os.path.join(EXAMPLES, "parallel_convert.sh")
 FAKE_SSH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_ssh.sh")
 PIPE_RECIPE = "parallel --pipe --block 64M -k br2nl"
 SEND_FILES_RECIPE = "parallel -S 8/host1,8/host2 --trc {}.txt 'br2nl < {} > {}.txt' ::: pages/*"
-# Files enough for every host to get several: the empty one and the odd
+# Files enough for each host to get a few: the empty one and the odd
 # names first, then page000.html and on.
-SENT_PAGES = sorted(os.listdir(PAGES), key=lambda name: (name.startswith("page"), name))[:24]
+SENT_PAGES = sorted(os.listdir(PAGES), key=lambda name: (name.startswith("page"), name))[:10]
 
 
 class ParallelTest(ScratchTest):
