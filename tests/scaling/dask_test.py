@@ -1,0 +1,91 @@
+"""Dask converts exactly what one br2nl run converts, on a cluster of two
+worker processes reached by its scheduler's address, as a cluster of
+several machines is: one large file in blocks that end behind a newline,
+and a directory of files one task each; and the readers the guide warns
+of change the bytes of the input the guide shows."""
+
+import inspect
+import subprocess
+import sys
+import unittest
+
+import dask
+import dask.bag
+from dask.bytes import read_bytes
+from distributed import LocalCluster
+
+import checksums
+from fixture import (EXAMPLES, INPUT, PAGES, SPLIT_TAGS, SPLIT_TAGS_CONVERTED, ScratchTest,
+                     expected_for_input, expected_for_pages)
+
+sys.path.insert(0, EXAMPLES)
+import dask_convert  # noqa: E402
+
+CONVERT = dask_convert.__file__
+
+
+class OnACluster(ScratchTest):
+    """Two worker processes, reached by their scheduler's address."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.cluster = LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                   dashboard_address=None)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.cluster.close()
+
+    def convert(self, *args):
+        subprocess.run([sys.executable, CONVERT, "--scheduler", self.cluster.scheduler_address, *args],
+                       check=True)
+
+    def test_one_file(self):
+        """Blocks of 16 MiB: the 40 MiB line in the input spans several."""
+        out = self.scratch_path("out")
+        self.convert("--blocksize", "16MiB", INPUT, out)
+        self.assertEqual(checksums.of_file(out), expected_for_input())
+        self.assertGuideShows(inspect.getsource(dask_convert.convert))
+
+    def test_many_files(self):
+        out_dir = self.scratch_path("out")
+        self.convert(PAGES, out_dir)
+        self.assertEqual(checksums.of_dir(out_dir), expected_for_pages())
+
+
+class WithoutScheduler(ScratchTest):
+    def test_starts_a_cluster_of_its_own(self):
+        out_dir = self.scratch_path("out")
+        subprocess.run([sys.executable, CONVERT, PAGES, out_dir], check=True)
+        self.assertEqual(checksums.of_dir(out_dir), expected_for_pages())
+
+
+
+class Readers(ScratchTest):
+    """The readers the guide warns of, on its inputs. They go wrong in the
+    reading, wherever the tasks run: these run here, one after another."""
+
+    def test_blocks_split_anywhere_cut_tags(self):
+        small = self.write_scratch("small", SPLIT_TAGS)
+        for delimiter, expected in [(b"\n", SPLIT_TAGS_CONVERTED), (None, SPLIT_TAGS)]:
+            with self.subTest(delimiter=delimiter):
+                _, [blocks] = read_bytes(small, delimiter=delimiter, blocksize=3)
+                converted = dask.compute(*map(dask.delayed(dask_convert.convert), blocks),
+                                         scheduler="sync")
+                self.assertEqual(b"".join(converted), expected)
+        self.assertGuideShows('`read_bytes("small", blocksize=3)` on `a<br>b<BR>c\\n`')
+
+    def test_text_reader_changes_bytes(self):
+        crlf = self.write_scratch("crlf", b"one<br>two\r\nthree<BR>\r\n")
+        self.assertEqual(dask.bag.read_text(crlf).compute(scheduler="sync"),
+                         ["one<br>two\n", "three<BR>\n"])
+        latin1 = self.write_scratch("latin1", b"caf\xe9<br>\n")
+        with self.assertRaises(UnicodeDecodeError):
+            dask.bag.read_text(latin1).compute(scheduler="sync")
+        self.assertEqual(dask.bag.read_text(latin1, errors="replace").compute(scheduler="sync"),
+                         ["caf\ufffd<br>\n"])
+        self.assertGuideShows("`dask.bag.read_text` decodes each line as UTF-8")
+
+
+if __name__ == "__main__":
+    unittest.main()
