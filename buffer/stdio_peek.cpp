@@ -67,7 +67,8 @@ std::size_t yy_stdio_bytes_ready(std::FILE* stream) {
 // A stream has no orientation until its first byte or wide input or output
 // (ungetc() counts as input), and setvbuf() is allowed only before the
 // first operation; the orientation tells which streams are still fresh. A
-// stream the host has already read keeps its buffer, and reads as above.
+// stream the host has already read keeps its buffer: it is still read in
+// order and in full, only slower after each wait (see the top of the file).
 void yy_stdio_prepare_partial_reads(std::FILE* stream) {
     if (std::fwide(stream, 0) == 0) std::setvbuf(stream, nullptr, _IONBF, 0);
 }
