@@ -27,25 +27,10 @@
 
 #include "br2nl.h"
 #include "fatal.h"
+#include "stdio_peek.h"
 
 namespace br2nl {
 namespace {
-
-#if defined(__GLIBC__)
-// The unread bytes in the stream's buffer. These are the two pointers that
-// glibc's own getc_unlocked() reads in <stdio.h>, which makes them part of
-// its ABI. Bytes pushed back by ungetc() that did not fit there wait in a
-// separate area that is not counted; getc() returns them, and then the
-// rest of the buffer, without a read, so they cost at most an early flush.
-constexpr bool BUFFER_VISIBLE = true;
-std::size_t buffered_bytes(std::FILE* stream) {
-    return static_cast<std::size_t>(stream->_IO_read_end - stream->_IO_read_ptr);
-}
-#else
-// This C library does not show its buffer: streams are read in blocks.
-constexpr bool BUFFER_VISIBLE = false;
-std::size_t buffered_bytes(std::FILE*) { return 0; }
-#endif
 
 // True only when a read of `fd` is known not to wait; poll's errors and a
 // stream without a descriptor count as "it may wait".
@@ -71,7 +56,7 @@ int next_byte(std::FILE* in) {
 }  // namespace
 
 bool yy_delivers_as_sent(std::FILE* stream) {
-    if (!BUFFER_VISIBLE || !stream) return false;
+    if (!stream) return false;
     const int fd = fileno(stream);
     struct stat st {};
     if (fd < 0 || fstat(fd, &st) != 0) return false;
@@ -82,7 +67,7 @@ bool yy_delivers_as_sent(std::FILE* stream) {
 int yy_read_available(char* dest, int limit) {
     std::FILE* const in = yyin;
     int n = 0;
-    if (buffered_bytes(in) == 0) {
+    if (yy_stdio_bytes_ready(in) == 0) {
         if (!input_has_arrived(fileno(in))) flush_output();
         // Stdio refills its buffer with one read and hands out the first byte.
         const int c = next_byte(in);
@@ -92,8 +77,8 @@ int yy_read_available(char* dest, int limit) {
         }
         dest[n++] = static_cast<char>(c);
     }
-    // Served from the buffer alone: this fread() never reads the descriptor.
-    const auto take = std::min(buffered_bytes(in), static_cast<std::size_t>(limit - n));
+    // No more than the stream can hand out at once: this fread() never waits.
+    const auto take = std::min(yy_stdio_bytes_ready(in), static_cast<std::size_t>(limit - n));
     return n + static_cast<int>(std::fread(dest + n, 1, take, in));
 }
 

@@ -6,6 +6,7 @@
 #include "memory.h"
 #include "partial_read.h"
 #include "scan_state.h"
+#include "stdio_peek.h"
 
 using namespace br2nl;
 
@@ -49,6 +50,7 @@ void yy_set_partial_reads(YY_BUFFER_STATE b, int on) {
     } else if (b->yy_is_interactive == READ_BLOCKS && yy_delivers_as_sent(b->yy_input_file)) {
         // Terminals keep their line reads, files and memory their blocks.
         b->yy_is_interactive = READ_AVAILABLE;
+        yy_stdio_prepare_partial_reads(b->yy_input_file);
     }
 }
 

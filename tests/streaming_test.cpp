@@ -2,6 +2,8 @@
 // reach the reader of its output, itself a pipe, before it waits for more,
 // whether the input comes through a pipe, a FIFO or a socket; and the
 // output must be the reference's however the input is cut into pieces.
+// STREAMED_FILTER is the filter under test: the build runs this test on
+// each filter it makes whose reads differ.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -93,7 +95,7 @@ class Filter {
             // The test ignores SIGPIPE; the filter must meet it as users run it.
             signal(SIGPIPE, SIG_DFL);
             if (dup2(input, 0) < 0 || dup2(out[1], 1) < 0) _exit(127);
-            execl(BR2NL_BINARY, "br2nl", static_cast<char*>(nullptr));
+            execl(STREAMED_FILTER, "br2nl", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
