@@ -112,11 +112,21 @@ BR2NL_INLINE Copied copy_in_blocks(char* in, const char* limit, const char* text
         }
         in += W;
     }
-    // Past the bytes the last block's last tag took: at most LOOKAHEAD
-    // bytes past `limit`.
-    in += __builtin_popcountll(carried);
+    // Past the bytes the last block's last tag took (they are bits 0 on):
+    // at most LOOKAHEAD bytes past `limit`.
+    in += std::bit_width(carried);
     return yy_copy_portable(in, limit, text_end, out);
 }
+
+// The bits set in each 8-bit mask. A table, because without a popcount
+// instruction each count would be a call into the compiler's runtime
+// library, which the scanner must not need.
+inline constexpr std::array<std::uint8_t, 256> KEPT_COUNTS = [] {
+    std::array<std::uint8_t, 256> counts{};
+    for (unsigned m = 0; m < 256; ++m)
+        for (unsigned bit = 0; bit < 8; ++bit) counts[m] = static_cast<std::uint8_t>(counts[m] + (m >> bit & 1));
+    return counts;
+}();
 
 // 8 bytes in memory as one number, byte i at bits 8i to 8i + 7.
 inline std::uint64_t load_8(const char* p) {
@@ -140,8 +150,6 @@ inline void store_8(char* p, std::uint64_t x) {
 // depends on the keep mask alone, and is computed here once per mask.
 struct PackSteps {
     std::uint64_t movers[3];  // 0xff at the bytes that move by 1, 2, 4 places
-    unsigned kept;            // the bytes kept: a processor without a
-                              // popcount instruction would call a function
 };
 
 inline constexpr std::array<PackSteps, 256> PACK_STEPS = [] {
@@ -156,7 +164,6 @@ inline constexpr std::array<PackSteps, 256> PACK_STEPS = [] {
                 distance[n] = i - n;
                 ++n;
             }
-        steps[m].kept = n;
         for (unsigned step = 0; step < 3; ++step)
             for (unsigned k = 0; k < n; ++k)
                 if (distance[k] >> step & 1) {
@@ -190,10 +197,10 @@ static_assert((pack_8(0x0706050403020100, 0b10110110) & 0xffffffffff) == 0x07050
 BR2NL_INLINE std::size_t pack_halves(std::uint64_t lower, std::uint64_t upper, std::uint64_t keep16, char* out) {
     const unsigned keep_lower = keep16 & 0xff;
     const unsigned keep_upper = keep16 >> 8 & 0xff;
-    const std::size_t lower_count = PACK_STEPS[keep_lower].kept;
+    const std::size_t lower_count = KEPT_COUNTS[keep_lower];
     store_8(out, pack_8(lower, keep_lower));
     store_8(out + lower_count, pack_8(upper, keep_upper));
-    return lower_count + PACK_STEPS[keep_upper].kept;
+    return lower_count + KEPT_COUNTS[keep_upper];
 }
 
 // Left-packing by table, for processors without a compress instruction:
@@ -225,9 +232,9 @@ template <class I>
 BR2NL_INLINE std::size_t pack_16(const char* bytes, std::uint64_t keep16, char* out) {
     const unsigned lower = keep16 & 0xff;
     const unsigned upper = keep16 >> 8 & 0xff;
-    const auto lower_count = static_cast<std::size_t>(__builtin_popcount(lower));
+    const std::size_t lower_count = KEPT_COUNTS[lower];
     I::shuffle_16(bytes, PACK_ROWS[lower], PACK_ROWS[upper] + UPPER_HALF, out, lower_count);
-    return lower_count + static_cast<std::size_t>(__builtin_popcount(upper));
+    return lower_count + KEPT_COUNTS[upper];
 }
 
 // pack_16()'s instruction in portable code: shuffles the 16 bytes at
