@@ -24,12 +24,11 @@ inline std::string reference_br2nl(const std::string& in) {
 }
 
 // `text` without the unfinished token at its end, which a scan that stops
-// there keeps for the next refill instead of writing: a tag's first bytes,
-// or a NUL byte, which the automaton cannot tell from the sentinel behind
-// it without asking for more input. What a scan of `text` must have
-// written before it reads again is the reference of this.
+// there keeps for the next refill instead of writing: a tag's first bytes.
+// (A NUL byte of the data is a whole token, which the scanner copies
+// without asking for more input.) What a scan of `text` must have written
+// before it reads again is the reference of this.
 inline std::string without_unfinished_token(const std::string& text) {
-    if (!text.empty() && text.back() == '\0') return text.substr(0, text.size() - 1);
     for (std::size_t length = 3; length > 0; --length) {
         if (length > text.size()) continue;
         const std::string tail = text.substr(text.size() - length);
