@@ -11,8 +11,8 @@
 #include <string>
 #include <tuple>
 
+#include "buffer/output.h"
 #include "scanner/blocks.h"
-#include "scanner/output.h"
 #include "testing/reference.h"
 #include "testing/scan_modes.h"
 

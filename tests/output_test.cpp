@@ -13,8 +13,8 @@
 
 #include "br2nl.h"
 #include "buffer/char_input.h"
+#include "buffer/output.h"
 #include "scanner/driver.h"
-#include "scanner/output.h"
 #include "scanner/tables.h"
 #include "testing/fatal_message.h"
 #include "testing/hook.h"
