@@ -31,15 +31,12 @@ namespace {
 
 [[noreturn]] void output_failed() { yy_fatal_error("output in scanner failed"); }
 
-// What one read got: a count of bytes, and the message of the failure that
-// ends the scan, or null.
+// What one read got: a count of bytes, and what failed, which ends the scan.
+enum class Failed { NOTHING, INPUT, OUTPUT };
 struct ReadResult {
     int count;
-    const char* failure;
+    Failed failed;
 };
-
-constexpr const char* INPUT_FAILED = "input in scanner failed";
-constexpr const char* OUTPUT_FAILED = "output in scanner failed";
 
 // Called before a read of `wanted` bytes from `in`; returns false when
 // the output failed.
@@ -64,34 +61,34 @@ bool clear_interruption(std::FILE* in) {
 ReadResult read_line(std::FILE* in, char* dest, int limit) {
     int n = 0;
     while (n < limit) {
-        if (!flush_before_waiting(in, 1)) return {n, OUTPUT_FAILED};
+        if (!flush_before_waiting(in, 1)) return {n, Failed::OUTPUT};
         const int c = yy_next_byte(in);
         if (c == EOF) {
-            if (ferror_unlocked(in)) return {n, INPUT_FAILED};
+            if (ferror_unlocked(in)) return {n, Failed::INPUT};
             break;
         }
         dest[n++] = static_cast<char>(c);
         if (c == '\n') break;
     }
-    return {n, nullptr};
+    return {n, Failed::NOTHING};
 }
 
 ReadResult read_block(std::FILE* in, char* dest, int limit) {
-    if (!flush_before_waiting(in, static_cast<std::size_t>(limit))) return {0, OUTPUT_FAILED};
+    if (!flush_before_waiting(in, static_cast<std::size_t>(limit))) return {0, Failed::OUTPUT};
     for (;;) {
         errno = 0;
         // fread() keeps the bytes it got before an interruption, and counts them.
         const auto n = fread_unlocked(dest, 1, static_cast<std::size_t>(limit), in);
         if (clear_interruption(in) && n == 0) continue;
-        if (n == 0 && ferror_unlocked(in)) return {0, INPUT_FAILED};
-        return {static_cast<int>(n), nullptr};
+        if (n == 0 && ferror_unlocked(in)) return {0, Failed::INPUT};
+        return {static_cast<int>(n), Failed::NOTHING};
     }
 }
 
 ReadResult read_available(std::FILE* in, char* dest, int limit) {
-    if (!flush_before_waiting(in, 1)) return {0, OUTPUT_FAILED};
+    if (!flush_before_waiting(in, 1)) return {0, Failed::OUTPUT};
     const int n = yy_read_available(in, dest, limit);
-    return n < 0 ? ReadResult{0, INPUT_FAILED} : ReadResult{n, nullptr};
+    return n < 0 ? ReadResult{0, Failed::INPUT} : ReadResult{n, Failed::NOTHING};
 }
 
 ReadResult read_in_mode(std::FILE* in, char* dest, int limit, int mode) {
@@ -99,7 +96,7 @@ ReadResult read_in_mode(std::FILE* in, char* dest, int limit, int mode) {
     // oriented (fgetwc(), fwide()) and reports end of input, and what it
     // has converted already is in no byte buffer: scanned on, the input
     // would vanish without a word.
-    if (std::fwide(in, 0) > 0) return {0, INPUT_FAILED};
+    if (std::fwide(in, 0) > 0) return {0, Failed::INPUT};
     if (mode == READ_AVAILABLE) return read_available(in, dest, limit);
     return mode == READ_BLOCKS ? read_block(in, dest, limit) : read_line(in, dest, limit);
 }
@@ -113,7 +110,8 @@ int read_input(char* dest, int limit) {
     flockfile(in);
     const ReadResult r = read_in_mode(in, dest, limit, yy_current_buffer->yy_is_interactive);
     funlockfile(in);
-    if (r.failure) yy_fatal_error(r.failure);
+    if (r.failed == Failed::INPUT) yy_fatal_error("input in scanner failed");
+    if (r.failed == Failed::OUTPUT) output_failed();
     return r.count;
 }
 

@@ -41,7 +41,8 @@ const std::string kText = [] {
 // `fatal` is null, with status 0 and nothing on standard error. Returns
 // what the child wrote to standard output.
 std::string run_host(const std::function<void()>& host, const char* fatal) {
-    const std::string path = ::testing::TempDir() + "host_streams_output";
+    // Named after this process: ctest runs cases in processes side by side.
+    const std::string path = ::testing::TempDir() + "host_streams_output_" + std::to_string(getpid());
     EXPECT_EXIT(
         {
             alarm(10);  // a host that hangs fails its case

@@ -213,7 +213,7 @@ TEST(OutputDeathTest, AShortWriteEndsTheOutputWithoutAHoleOrARepeat) {
     const std::string expected = reference_br2nl(input);
     for (int mode : {_IONBF, _IOFBF}) {
         SCOPED_TRACE(mode == _IONBF ? "unbuffered" : "fully buffered");
-        const std::string path = ::testing::TempDir() + "/short_write";
+        const std::string path = ::testing::TempDir() + "/short_write_" + std::to_string(getpid());
         EXPECT_EXIT(
             {
                 cookie_io_functions_t io{};
