@@ -50,8 +50,9 @@ bool yy_output_hand_over() {
 bool yy_output_flush() { return yy_output_hand_over() && std::fflush(yyout) == 0; }
 
 void yy_output_hand_over_at_exit() {
+    yy_default_output();
     const Gathered g = take_gathered();
-    if (g.len > 0 && yyout) std::fwrite(g.text, 1, g.len, yyout);
+    if (g.len > 0) std::fwrite(g.text, 1, g.len, yyout);
 }
 
 }  // namespace br2nl
