@@ -38,8 +38,8 @@ struct ReadResult {
     Failed failed;
 };
 
-// Called before a read of `wanted` bytes from `in`; returns false when
-// the output failed.
+// Comes before every read of `wanted` bytes from `in`, and flushes the
+// output when that read may wait. Returns false when the output failed.
 bool flush_before_waiting(std::FILE* in, std::size_t wanted) {
     return !yy_read_may_wait(in, wanted) || yy_output_flush();
 }
