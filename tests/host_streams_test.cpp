@@ -245,10 +245,13 @@ const OtherHost kOtherHosts[] = {
      "a\nb\nc", nullptr},
     {"StreamOfTheHostsOwnFunctions",
      [] {
+         std::string rest = kText;
          cookie_io_functions_t io{};
          io.read = read_from_string;
-         yyrestart(fopencookie(new std::string(kText), "r", io));
+         std::FILE* in = fopencookie(&rest, "r", io);
+         yyrestart(in);
          scan_all();
+         std::fclose(in);
      },
      reference_br2nl(kText), nullptr},
     {"YyinLockedByTheScanningThread",
