@@ -153,7 +153,8 @@ void PrintTo(const Preparation& p, std::ostream* os) { *os << p.name; }
 class HostStreamsTest : public ::testing::TestWithParam<std::tuple<Preparation, ReadMode>> {};
 
 TEST_P(HostStreamsTest, ReadsWhatTheStreamHoldsOrFailsSaying) {
-    const auto& [preparation, mode] = GetParam();
+    const Preparation& preparation = std::get<0>(GetParam());
+    const ReadMode& mode = std::get<1>(GetParam());
     const std::string output = run_host(
         [&] {
             std::FILE* in = mode.open(kText);
