@@ -76,7 +76,8 @@ class SignalHost {
 void send_slowly(int fd, const std::vector<std::string>& chunks) {
     for (const std::string& chunk : chunks) {
         usleep(kPause);
-        ASSERT_EQ(write(fd, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size())) << "the host stopped reading";
+        ASSERT_EQ(write(fd, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()))
+            << "the host stopped reading";
     }
 }
 
