@@ -4,18 +4,18 @@
 // arrived or the writer has closed it, so a slow writer (`tail -f`) sees
 // nothing of what it sent until a whole block has piled up. A refill here
 // takes at most what the stream holds in its stdio buffer; only when that
-// is empty does it let stdio refill the buffer, which is one read(2) of the
-// descriptor and returns whatever has arrived, waiting only while nothing
-// has.
+// is empty does it read the descriptor, once, which returns whatever has
+// arrived and waits only while nothing has.
 //
 // The bytes go through the stream, not around it: whatever the stream had
 // buffered before (a host's own reads, ungetc()) comes first and in order,
-// and a large stdio buffer still saves read calls.
+// and a large stdio buffer still saves read calls. When the stream's
+// buffer is empty and no larger than the store's room, as an unbuffered
+// stream's is, the descriptor is read straight into the store, which saves
+// a copy, and an unbuffered stream still gets blocks, not single bytes.
 //
-// The scanner hands everything it has produced to yyout before each refill.
-// yyout's own buffer is flushed just before a read that would wait, and
-// only then: output never waits for input that has not arrived, and input
-// that keeps arriving adds no write.
+// A refill looks at the stream's buffer and reads it in one step, under
+// the stream's lock, so that what it saw is what it reads.
 #include "partial_read.h"
 
 #include <poll.h>
@@ -25,31 +25,29 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "br2nl.h"
-#include "fatal.h"
 #include "stdio_peek.h"
 
 namespace br2nl {
 namespace {
 
-// True only when a read of `fd` is known not to wait; poll's errors and a
-// stream without a descriptor count as "it may wait".
+// True only when a read of `fd` is known not to wait; poll's errors count
+// as "it may wait". A regular file is always ready.
 bool input_has_arrived(int fd) {
     pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, 0) == 1;
 }
 
-void flush_output() {
-    if (yyout && std::fflush(yyout) != 0) yy_fatal_error("output in scanner failed");
+// Regular files and block devices hand out what they hold at once.
+bool never_waits(int fd) {
+    struct stat st {};
+    return fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
 }
 
-// getc(), again whenever a signal interrupted its read.
-int next_byte(std::FILE* in) {
+// read(2), again whenever a signal interrupted it before it got a byte.
+ssize_t read_descriptor(int fd, char* dest, int limit) {
     for (;;) {
-        errno = 0;
-        const int c = std::getc(in);
-        if (c != EOF || !std::ferror(in) || errno != EINTR) return c;
-        std::clearerr(in);
+        const ssize_t n = read(fd, dest, static_cast<std::size_t>(limit));
+        if (n >= 0 || errno != EINTR) return n;
     }
 }
 
@@ -64,22 +62,42 @@ bool yy_delivers_as_sent(std::FILE* stream) {
     return S_ISCHR(st.st_mode) && !isatty(fd);
 }
 
-int yy_read_available(char* dest, int limit) {
-    std::FILE* const in = yyin;
+bool yy_read_may_wait(std::FILE* stream, std::size_t wanted) {
+    const std::size_t buffered = yy_stdio_bytes_ready(stream);
+    if (buffered >= wanted) return false;
+    const int fd = fileno(stream);
+    if (fd < 0) return true;
+    if (wanted - buffered == 1) return !input_has_arrived(fd);
+    return !never_waits(fd);
+}
+
+int yy_next_byte(std::FILE* in) {
+    for (;;) {
+        errno = 0;
+        const int c = getc_unlocked(in);
+        if (c != EOF || !ferror_unlocked(in) || errno != EINTR) return c;
+        clearerr_unlocked(in);
+    }
+}
+
+int yy_read_available(std::FILE* in, char* dest, int limit) {
     int n = 0;
     if (yy_stdio_bytes_ready(in) == 0) {
-        if (!input_has_arrived(fileno(in))) flush_output();
-        // Stdio refills its buffer with one read and hands out the first byte.
-        const int c = next_byte(in);
-        if (c == EOF) {
-            if (std::ferror(in)) yy_fatal_error("input in scanner failed");
-            return 0;
+        const int fd = fileno(in);
+        if (fd >= 0 && yy_stdio_may_read_around(in, static_cast<std::size_t>(limit))) {
+            const ssize_t got = read_descriptor(fd, dest, limit);
+            if (got > 0) return static_cast<int>(got);
+            // End of input or a failure: stdio's own read meets it again and
+            // records it in the stream's indicators, as it would have.
         }
+        // Stdio refills its buffer with one read and hands out the first byte.
+        const int c = yy_next_byte(in);
+        if (c == EOF) return ferror_unlocked(in) ? -1 : 0;
         dest[n++] = static_cast<char>(c);
     }
-    // No more than the stream can hand out at once: this fread() never waits.
+    // Served from the buffer alone: this fread() never reads the descriptor.
     const auto take = std::min(yy_stdio_bytes_ready(in), static_cast<std::size_t>(limit - n));
-    return n + static_cast<int>(std::fread(dest + n, 1, take, in));
+    return n + static_cast<int>(fread_unlocked(dest + n, 1, take, in));
 }
 
 }  // namespace br2nl

@@ -5,26 +5,114 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "fatal.h"
 #include "memory.h"
+#include "output.h"
 #include "partial_read.h"
 #include "scan_state.h"
-#include "scanner/output.h"
 
 namespace br2nl {
 namespace {
 
-// Everything scanned so far goes to yyout before the input is read again,
-// whoever asks for the refill: a terminal shows each line's output before
-// the next line is read, and yywrap() and the return from yylex() only
-// ever follow a refill. A failed write is as unrecoverable as a failed
-// read; checking the stream's error indicator once per refill costs
-// nothing per byte and stops even an endless input soon after the first
-// write fails.
-void hand_over_output() {
-    yy_output_flush();
-    if (yyout && std::ferror(yyout)) yy_fatal_error("output in scanner failed");
+// When the gathered output goes to yyout, apart from a full buffer
+// (output.h) and a fatal exit (fatal.cpp), is decided here: every wait for
+// input and every end of input happens inside a refill.
+//  - Before a read that may wait for input that has not arrived, the
+//    gathered bytes go to yyout and yyout's own buffer is flushed, so that
+//    output never waits for input: a terminal shows each line's output
+//    before the next line is read, and the reader of a pipe gets what was
+//    scanned before the scanner waits for its writer.
+//  - When the refill finds no more input, yywrap() or the return of
+//    yylex() follows, and host code runs: the gathered bytes go to yyout.
+// Everywhere else the output keeps gathering. A refill from a regular file
+// or from memory never waits, so such input leaves in full blocks.
+
+[[noreturn]] void output_failed() { yy_fatal_error("output in scanner failed"); }
+
+// What one read got: a count of bytes, and what failed, which ends the scan.
+enum class Failed { NOTHING, INPUT, OUTPUT };
+struct ReadResult {
+    int count;
+    Failed failed;
+};
+
+// Comes before every read of `wanted` bytes from `in`, and flushes the
+// output when that read may wait. Returns false when the output failed.
+bool flush_before_waiting(std::FILE* in, std::size_t wanted) {
+    return !yy_read_may_wait(in, wanted) || yy_output_flush();
+}
+
+// A read that a signal interrupted before it got any byte fails with EINTR
+// and sets the stream's error indicator, although nothing went wrong: the
+// same read asked again goes on where it stopped. Clears the indicator in
+// that case, so that a later end of input is not taken for a failure, and
+// reports whether it did.
+bool clear_interruption(std::FILE* in) {
+    if (!ferror_unlocked(in) || errno != EINTR) return false;
+    clearerr_unlocked(in);
+    return true;
+}
+
+// Reads one line, or `limit` bytes of it, from a terminal into `dest`, so
+// that each line is scanned as soon as its newline arrives. A line that
+// arrives in pieces may wait after each of them.
+ReadResult read_line(std::FILE* in, char* dest, int limit) {
+    int n = 0;
+    while (n < limit) {
+        if (!flush_before_waiting(in, 1)) return {n, Failed::OUTPUT};
+        const int c = yy_next_byte(in);
+        if (c == EOF) {
+            if (ferror_unlocked(in)) return {n, Failed::INPUT};
+            break;
+        }
+        dest[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    return {n, Failed::NOTHING};
+}
+
+ReadResult read_block(std::FILE* in, char* dest, int limit) {
+    if (!flush_before_waiting(in, static_cast<std::size_t>(limit))) return {0, Failed::OUTPUT};
+    for (;;) {
+        errno = 0;
+        // fread() keeps the bytes it got before an interruption, and counts them.
+        const auto n = fread_unlocked(dest, 1, static_cast<std::size_t>(limit), in);
+        if (clear_interruption(in) && n == 0) continue;
+        if (n == 0 && ferror_unlocked(in)) return {0, Failed::INPUT};
+        return {static_cast<int>(n), Failed::NOTHING};
+    }
+}
+
+ReadResult read_available(std::FILE* in, char* dest, int limit) {
+    if (!flush_before_waiting(in, 1)) return {0, Failed::OUTPUT};
+    const int n = yy_read_available(in, dest, limit);
+    return n < 0 ? ReadResult{0, Failed::INPUT} : ReadResult{n, Failed::NOTHING};
+}
+
+ReadResult read_in_mode(std::FILE* in, char* dest, int limit, int mode) {
+    // glibc refuses byte reads on a stream that a host has made wide-
+    // oriented (fgetwc(), fwide()) and reports end of input, and what it
+    // has converted already is in no byte buffer: scanned on, the input
+    // would vanish without a word.
+    if (std::fwide(in, 0) > 0) return {0, Failed::INPUT};
+    if (mode == READ_AVAILABLE) return read_available(in, dest, limit);
+    return mode == READ_BLOCKS ? read_block(in, dest, limit) : read_line(in, dest, limit);
+}
+
+// Reads at most `limit` (at least 1) bytes from yyin into `dest` in the
+// current buffer's read mode. The whole step, from looking at the stream's
+// buffer to reading it, holds the stream's lock; a failure ends the scan
+// once the lock is released.
+int read_input(char* dest, int limit) {
+    std::FILE* const in = yyin;
+    flockfile(in);
+    const ReadResult r = read_in_mode(in, dest, limit, yy_current_buffer->yy_is_interactive);
+    funlockfile(in);
+    if (r.failed == Failed::INPUT) yy_fatal_error("input in scanner failed");
+    if (r.failed == Failed::OUTPUT) output_failed();
+    return r.count;
 }
 
 // The largest capacity a store grows to. A refill leaves one byte of the
@@ -68,51 +156,8 @@ int make_room(int kept) {
     return static_cast<int>(room());
 }
 
-// A read that a signal interrupted before it got any byte fails with EINTR
-// and sets the stream's error indicator, although nothing went wrong: the
-// same read asked again goes on where it stopped. Clears the indicator in
-// that case, so that a later end of input is not taken for a failure, and
-// reports whether it did.
-bool clear_interruption(std::FILE* stream) {
-    if (!std::ferror(stream) || errno != EINTR) return false;
-    std::clearerr(stream);
-    return true;
-}
-
-// Reads one line, or `limit` bytes of it, from a terminal into `dest`, so
-// that each line is scanned as soon as its newline arrives.
-int read_line(char* dest, int limit) {
-    int n = 0;
-    while (n < limit) {
-        errno = 0;
-        const int c = std::getc(yyin);
-        if (c == EOF) {
-            if (clear_interruption(yyin)) continue;
-            if (std::ferror(yyin)) yy_fatal_error("input in scanner failed");
-            break;
-        }
-        dest[n++] = static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    return n;
-}
-
-int read_block(char* dest, int limit) {
-    for (;;) {
-        errno = 0;
-        // fread() keeps the bytes it got before an interruption, and counts them.
-        const auto n = std::fread(dest, 1, static_cast<size_t>(limit), yyin);
-        if (clear_interruption(yyin) && n == 0) continue;
-        if (n == 0 && std::ferror(yyin)) yy_fatal_error("input in scanner failed");
-        return static_cast<int>(n);
-    }
-}
-
-}  // namespace
-
-int yy_get_next_buffer() {
-    hand_over_output();
-
+// The refill itself (refill.h), without the hand-over of output at its end.
+int refill_current_buffer() {
     YY_BUFFER_STATE b = yy_current_buffer;
     char* const first_sentinel = b->yy_ch_buf + yy_n_chars;
     if (yy_c_buf_p > first_sentinel + 1) yy_fatal_error("fatal scanner internal error--end of buffer missed");
@@ -142,11 +187,7 @@ int yy_get_next_buffer() {
         int num_to_read = make_room(number_to_move);
         if (num_to_read > READ_CHUNK_MAX) num_to_read = READ_CHUNK_MAX;
         b = yy_current_buffer;
-        char* dest = b->yy_ch_buf + number_to_move;
-        if (b->yy_is_interactive == READ_AVAILABLE)
-            yy_n_chars = yy_read_available(dest, num_to_read);
-        else
-            yy_n_chars = b->yy_is_interactive ? read_line(dest, num_to_read) : read_block(dest, num_to_read);
+        yy_n_chars = read_input(b->yy_ch_buf + number_to_move, num_to_read);
     }
 
     int result = REFILL_MORE_TEXT;
@@ -168,6 +209,14 @@ int yy_get_next_buffer() {
     b->yy_n_chars = yy_n_chars;
 
     yytext = b->yy_ch_buf;
+    return result;
+}
+
+}  // namespace
+
+int yy_get_next_buffer() {
+    const int result = refill_current_buffer();
+    if (result != REFILL_MORE_TEXT && !yy_output_hand_over()) output_failed();
     return result;
 }
 

@@ -27,6 +27,10 @@ inline constexpr int READ_CHUNK_MAX = 8192;
 // it is, but for the scan position, which goes back onto the first
 // sentinel when its text is exhausted; and REFILL_NO_INPUT from a stream
 // restarts the buffer on yyin.
+//
+// The gathered output goes to yyout, and yyout is flushed, before a read
+// that may wait; it goes to yyout with any result but REFILL_MORE_TEXT,
+// after which yywrap() or the return of yylex() may follow (refill.cpp).
 int yy_get_next_buffer();
 
 }  // namespace br2nl

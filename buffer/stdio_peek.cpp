@@ -20,7 +20,7 @@
 //    the C standard allows it: before anything else is done with it.
 #include "stdio_peek.h"
 
-#if defined(BR2NL_STDIO_PEEK_FREADAHEAD)
+#if defined(BR2NL_STDIO_PEEK_FILE_FIELDS) || defined(BR2NL_STDIO_PEEK_FREADAHEAD)
 #include <stdio_ext.h>
 #elif defined(BR2NL_STDIO_PEEK_DESCRIPTOR)
 #include <sys/ioctl.h>
@@ -34,14 +34,23 @@ namespace br2nl {
 
 #if defined(BR2NL_STDIO_PEEK_FILE_FIELDS)
 
-// After ungetc() of a byte other than the one just read, glibc keeps the
-// pushed-back bytes in a separate backup area and points the two pointers
-// there: they count the pushed-back bytes, and the unread rest of the
-// main buffer goes uncounted. Once the pushed-back bytes are taken, the
-// next read switches back to the main buffer without reading the
-// descriptor, so the count is low only for that moment, never high.
+// The two read pointers cover the current get area. That is the main
+// buffer, except after ungetc() has pushed back a byte that does not fit in
+// front of them: then they cover a separate backup area that holds the
+// pushed-back bytes, and the unread rest of the main buffer waits behind
+// the two save pointers until the pushed-back bytes are read. Both count:
+// a read around stdio that took the pushed-back bytes for all there is
+// would pass over the rest. fread() takes both without reading the
+// descriptor.
+//
+// glibc's flag for backup mode, _IO_IN_BACKUP; <libio.h> showed it until
+// glibc stopped installing that header.
+constexpr int GLIBC_IN_BACKUP = 0x100;
+
 std::size_t yy_stdio_bytes_ready(std::FILE* stream) {
-    return static_cast<std::size_t>(stream->_IO_read_end - stream->_IO_read_ptr);
+    std::size_t n = static_cast<std::size_t>(stream->_IO_read_end - stream->_IO_read_ptr);
+    if (stream->_flags & GLIBC_IN_BACKUP) n += static_cast<std::size_t>(stream->_IO_save_end - stream->_IO_save_base);
+    return n;
 }
 
 void yy_stdio_prepare_partial_reads(std::FILE*) {}
@@ -54,7 +63,19 @@ std::size_t yy_stdio_bytes_ready(std::FILE* stream) { return __freadahead(stream
 
 void yy_stdio_prepare_partial_reads(std::FILE*) {}
 
+#endif
+
+#if defined(BR2NL_STDIO_PEEK_FILE_FIELDS) || defined(BR2NL_STDIO_PEEK_FREADAHEAD)
+
+// __fbufsize() is 1 for an unbuffered stream, 0 before stdio has given a
+// buffered one its buffer.
+bool yy_stdio_may_read_around(std::FILE* stream, std::size_t room) {
+    return yy_stdio_bytes_ready(stream) == 0 && __fbufsize(stream) <= room;
+}
+
 #else
+
+bool yy_stdio_may_read_around(std::FILE*, std::size_t) { return false; }
 
 // A descriptor that cannot tell (a device without FIONREAD) counts as
 // holding nothing: its reads still take what arrives, a byte at a time.

@@ -18,6 +18,13 @@ namespace br2nl {
 // while holding the lock (flockfile()) across this and its reads.
 std::size_t yy_stdio_bytes_ready(std::FILE* stream);
 
+// Whether the stream's descriptor may be read straight into a caller's
+// `room` bytes, around stdio: only where the C library shows that stdio
+// holds none of the stream's bytes, and where its buffer is no larger than
+// `room`, so that stdio would not have saved a read call. Never where what
+// stdio holds is unknown. The caller holds the stream's lock.
+bool yy_stdio_may_read_around(std::FILE* stream, std::size_t room);
+
 // Readies `stream` for partial reads, once they are chosen for it. Where
 // yy_stdio_bytes_ready() counts what has arrived at the descriptor, a
 // stream that nothing has been done with yet is made unbuffered, so that

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "buffer/fatal.h"
-#include "scanner/output.h"
+#include "buffer/output.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ namespace br2nl {
 
 void yy_fatal_error(const char* msg) {
     // As the library's own: what was scanned reaches yyout first.
-    yy_output_flush_at_exit();
+    yy_output_hand_over_at_exit();
     // Outside a scan the fuzzers expect no failure: a finding.
     if (!recovery) {
         std::fprintf(stderr, "%s\n", msg);

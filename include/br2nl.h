@@ -85,8 +85,10 @@ typedef struct yy_buffer_state *YY_BUFFER_STATE;
 
 /*
  * The stream scanned when the current buffer needs a refill, and the
- * stream the output goes to. Both are NULL until the first yylex() call,
- * which makes them stdin and stdout unless the host has set them.
+ * stream the output goes to. Both are NULL until the host sets them or
+ * the first yylex() call makes them stdin and stdout. Every yylex() call
+ * makes a NULL yyout stdout again; a refill while yyin is NULL finds the
+ * end of the input. br2nl(3) lists what else a host may do with them.
  */
 BR2NL_API extern FILE *yyin;
 BR2NL_API extern FILE *yyout;
@@ -139,13 +141,14 @@ BR2NL_API void yy_flush_buffer(YY_BUFFER_STATE b);
 /*
  * With `on` non-zero, lets buffer `b` (not NULL) take what has arrived at
  * each refill instead of waiting for a block of 8192 bytes, when its stream
- * is a pipe, a FIFO, a socket or a character device other than a terminal;
- * yyout is flushed before a refill that would wait. The buffer then has
- * yy_is_interactive 2. Other buffers are left as they are: terminals read
- * lines, files blocks. Bytes the stream has buffered already are read
- * first, in order. The choice lasts while the buffer stays bound to the
- * same stream, across ends of input; binding it to another one ends it.
- * With `on` 0, the buffer reads blocks again.
+ * is a pipe, a FIFO, a socket or a character device other than a terminal.
+ * The buffer then has yy_is_interactive 2. Other buffers are left as they
+ * are: terminals read lines, files blocks. Bytes the stream has buffered
+ * already are read first, in order. As before every read that may wait,
+ * the output goes to yyout, and yyout is flushed, before a refill waits.
+ * The choice lasts while the buffer stays bound to the same stream, across
+ * ends of input; binding it to another one ends it. With `on` 0, the
+ * buffer reads blocks again.
  */
 BR2NL_API void yy_set_partial_reads(YY_BUFFER_STATE b, int on);
 

@@ -7,9 +7,10 @@
 
 namespace br2nl {
 
-// Applies the defaults a host has not set and loads the current buffer,
-// creating one on yyin when none is current. Does nothing once done, as
-// long as a buffer stays current.
+// Makes a null yyout standard output. On the first call, and again after
+// the host deleted the current buffer, also applies the other defaults a
+// host has not set and loads the current buffer, creating one on yyin
+// when none is current.
 void yy_prepare_scan();
 
 // Copies the text from the scan position on that the block path decides,

@@ -2,12 +2,12 @@
 #include <cstdio>
 
 #include "buffer/fatal.h"
+#include "buffer/output.h"
 #include "buffer/refill.h"
 #include "buffer/scan_state.h"
 #include "scanner/automaton.h"
 #include "scanner/blocks.h"
 #include "scanner/driver.h"
-#include "scanner/output.h"
 
 using namespace br2nl;
 
@@ -52,6 +52,14 @@ int yylex() {
 
 namespace br2nl {
 namespace {
+
+// A full output buffer that could not be handed over ends the scan: its
+// bytes may be lost.
+[[noreturn]] void output_failed() { yy_fatal_error("output in scanner failed"); }
+
+void gather(const char* text, std::size_t len) {
+    if (!yy_output_bytes(text, len)) output_failed();
+}
 
 struct Stop {
     yy_state_type state;
@@ -151,12 +159,13 @@ int end_of_buffer() {
 }  // namespace
 
 void yy_prepare_scan() {
+    // At every call: a host may set yyout to null between scans.
+    yy_default_output();
     if (!yy_init && yy_current_buffer) return;
     // Again after the host deleted the current buffer.
     yy_init = 0;
     if (!yy_start) yy_start = 1;
     if (!yyin) yyin = stdin;
-    if (!yyout) yyout = stdout;
     if (!yy_current_buffer) yy_current_buffer = yy_create_buffer(yyin, DEFAULT_BUFFER_SIZE);
     yy_load_buffer_state();
 }
@@ -166,7 +175,7 @@ void yy_copy_decided_text() {
     *in = yy_hold_char;
     char* const text_end = yy_current_buffer->yy_ch_buf + yy_n_chars;
     while (in < text_end) {
-        if (yy_output_room() < 2 * BLOCK_SIZE_MAX) yy_output_flush();
+        if (yy_output_room() < 2 * BLOCK_SIZE_MAX && !yy_output_hand_over()) output_failed();
         const std::size_t room = yy_output_room();
         const char* const limit = static_cast<std::size_t>(text_end - in) > room ? in + room : text_end;
         const Copied copied = yy_copy_blocks(in, limit, text_end, yy_out_pos);
@@ -188,11 +197,11 @@ int yy_next_action() {
 void yy_run_action(int act) {
     switch (act) {
     case ACTION_TAG:
-        yy_output_bytes("\n", 1);
+        gather("\n", 1);
         return;
     case ACTION_ANY_BYTE:
     case ACTION_FALLBACK:
-        yy_output_bytes(yytext, static_cast<std::size_t>(yyleng));
+        gather(yytext, static_cast<std::size_t>(yyleng));
         return;
     default:
         yy_fatal_error("fatal scanner internal error--no action found");

@@ -12,13 +12,6 @@
 namespace br2nl {
 namespace {
 
-// Output that is not a terminal goes out in blocks of this size instead of
-// stdio's default, the device's block size (4 KiB for a pipe or a file
-// here). Measured with bench/, it cuts the time for plain text through a
-// pipe to a third and into a file by half; 256 KiB did no better. A Linux
-// pipe holds 64 KiB.
-char out_buffer[1 << 16];
-
 // Input that is not a terminal is read into a buffer of this size, from
 // which each refill takes its 8192 bytes: one read call per 128 KiB
 // instead of one per 4 KiB, as cat does. Measured with bench/, about a
@@ -51,9 +44,12 @@ int convert(const CommandLine& line) {
         input = open_joined_files(line.program, line.operands, line.operand_count);
         if (!input) return 2;
     }
-    // A terminal keeps stdio's line buffering: each line shows as soon as
-    // it is scanned, and is read as soon as it is typed.
-    if (!isatty(fileno(stdout))) std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+    // The scanner gathers its output and hands it over in blocks of up to
+    // 64 KiB, as large as a Linux pipe: unbuffered, standard output writes
+    // each block straight from there, where a buffer of its own would copy
+    // it once more. A terminal keeps stdio's line buffering: each line
+    // shows as soon as it is scanned, and is read as soon as it is typed.
+    if (!isatty(fileno(stdout))) std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (!isatty(fileno(input))) std::setvbuf(input, in_buffer, _IOFBF, sizeof in_buffer);
     // What arrives through a pipe, a FIFO, a socket or a device is scanned
     // and written out as it comes, never held back for the next block. The

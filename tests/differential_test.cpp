@@ -12,9 +12,9 @@
 #include <tuple>
 #include <vector>
 
+#include "buffer/output.h"
 #include "scanner/block_kernel.h"
 #include "scanner/blocks.h"
-#include "scanner/output.h"
 #include "testing/reference.h"
 #include "testing/scan_modes.h"
 

@@ -1,9 +1,13 @@
 // When the output goes out. The scanner gathers its output and hands it to
-// yyout in blocks, but every byte is on yyout before each read of the next
-// input, before yywrap() and before a fatal exit, so host code that runs
-// at any of these points finds all output so far, and a terminal sees a
-// line's output before the next line is read.
+// yyout in blocks, but every byte is on yyout before each read that may
+// wait for input, before yywrap() and before a fatal exit, so host code
+// that runs at any of these points finds all output so far, and a terminal
+// sees a line's output before the next line is read. A write that fails
+// ends the output where it failed, with nothing lost before and nothing
+// written twice.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,8 +17,8 @@
 
 #include "br2nl.h"
 #include "buffer/char_input.h"
+#include "buffer/output.h"
 #include "scanner/driver.h"
-#include "scanner/output.h"
 #include "scanner/tables.h"
 #include "testing/fatal_message.h"
 #include "testing/hook.h"
@@ -90,7 +94,9 @@ struct Reader {
 };
 
 // Before handing out more input, checks that the output holds everything
-// due for the input handed out so far. At the end of the input the stream
+// due for the input handed out so far. A stream of the host's own read
+// function may wait in it, so the scanner hands its output over before
+// each of its reads. At the end of the input the stream
 // asks again within the same read, before the scanner has had the last
 // bytes: that is where the end-of-input hook's test takes over.
 ssize_t read_recording(void* cookie, char* buf, size_t size) {
@@ -173,6 +179,60 @@ TEST(OutputDeathTest, AnInterruptedWriteIsAFailedWrite) {
             },
             ::testing::ExitedWithCode(2), only_line("output in scanner failed"))
             << (mode == _IONBF ? "unbuffered" : "fully buffered");
+    }
+}
+
+// A sink that accepts the first 1000 bytes of a write, fails the next call
+// with EIO, and then accepts everything: what it got is in a file, for the
+// test to read once the scan has ended the process.
+struct ShortSink {
+    int fd;
+    int calls = 0;
+};
+
+ssize_t short_then_failed_write(void* cookie, const char* buf, size_t size) {
+    auto* sink = static_cast<ShortSink*>(cookie);
+    switch (sink->calls++) {
+    case 0:
+        return write(sink->fd, buf, std::min<size_t>(size, 1000));
+    case 1:
+        errno = EIO;
+        return -1;
+    default:
+        return write(sink->fd, buf, size);
+    }
+}
+
+// A short write must end the scan, and the bytes that did not go out must
+// not go out later: going on would leave a hole in the output, and a
+// block still gathered at the exit would be written a second time, in
+// part. Both show as output that is not a prefix of the reference.
+TEST(OutputDeathTest, AShortWriteEndsTheOutputWithoutAHoleOrARepeat) {
+    std::string input;
+    while (input.size() < 3 * OUTPUT_BUFFER_SIZE) input += "some text<br>and a tag<BR>";
+    const std::string expected = reference_br2nl(input);
+    for (int mode : {_IONBF, _IOFBF}) {
+        SCOPED_TRACE(mode == _IONBF ? "unbuffered" : "fully buffered");
+        const std::string path = ::testing::TempDir() + "/short_write_" + std::to_string(getpid());
+        EXPECT_EXIT(
+            {
+                cookie_io_functions_t io{};
+                io.write = short_then_failed_write;
+                yyout = fopencookie(new ShortSink{open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)}, "w", io);
+                std::setvbuf(yyout, nullptr, mode, 4096);
+                yy_scan_bytes(input.data(), static_cast<int>(input.size()));
+                yylex();
+            },
+            ::testing::ExitedWithCode(2), only_line("output in scanner failed"));
+        std::FILE* f = std::fopen(path.c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        const std::string written = contents_of(f);
+        std::fclose(f);
+        std::remove(path.c_str());
+        EXPECT_GE(written.size(), 1000u);
+        EXPECT_LT(written.size(), expected.size());
+        EXPECT_TRUE(expected.compare(0, written.size(), written) == 0)
+            << "the " << written.size() << " bytes written are not the start of the output";
     }
 }
 

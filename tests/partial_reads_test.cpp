@@ -1,6 +1,8 @@
 // yy_set_partial_reads(): the streams it applies to, how long it lasts,
 // and its refills. Bytes the stream had buffered come first, any capacity
-// works, a read that a signal interrupts goes on, and a failed read or a
+// works, a refill takes what has arrived up to its room whether or not
+// the stream has a buffer, output is flushed only before a read that would
+// wait, a read that a signal interrupts goes on, and a failed read or a
 // failed flush before a wait ends the process.
 #include <fcntl.h>
 #include <pthread.h>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "br2nl.h"
 #include "buffer/scan_state.h"
@@ -158,6 +161,75 @@ TEST(PartialReads, FitEveryCapacity) {
         yy_switch_to_buffer(b);
         EXPECT_TRUE(scan_to_end() == reference_br2nl(input));
         yy_delete_buffer(b);
+        std::fclose(in);
+    }
+}
+
+// How the stream that a refill reads is buffered: through a stdio buffer
+// larger than any refill, or none, when the refill reads the descriptor.
+struct StreamBuffering {
+    const char* name;
+    int mode;  // for setvbuf()
+};
+
+const StreamBuffering kBufferings[] = {{"stdio's buffer", _IOFBF}, {"unbuffered", _IONBF}};
+
+// The reading end of a closed pipe that holds `bytes`, buffered as `how`
+// says, and a buffer of `capacity` on it with partial reads, made current.
+std::FILE* closed_pipe_with(const std::string& bytes, const StreamBuffering& how, int capacity) {
+    int w;
+    std::FILE* in = pipe_stream(&w);
+    send(w, bytes);
+    close(w);
+    std::setvbuf(in, nullptr, how.mode, 1 << 16);
+    YY_BUFFER_STATE b = yy_create_buffer(in, capacity);
+    yy_set_partial_reads(b, 1);
+    yy_switch_to_buffer(b);
+    return in;
+}
+
+TEST(PartialReads, FillTheRoomButTheByteEveryRefillKeepsFree) {
+    for (const StreamBuffering& how : kBufferings) {
+        SCOPED_TRACE(how.name);
+        std::FILE* in = closed_pipe_with("0<br>3456789", how, 8);
+        int first_refill = -1;
+        EXPECT_EQ(scan_to_end([&] {
+                      if (first_refill < 0) first_refill = yy_n_chars;
+                  }),
+                  "0\n3456789");
+        EXPECT_EQ(first_refill, 7) << "a store of capacity 8 holds 7 bytes, and all of them had arrived";
+        EXPECT_TRUE(std::feof(in) && !std::ferror(in)) << "the stream's indicators show the end of its input";
+        yy_delete_buffer(yy_current_buffer);
+        std::fclose(in);
+    }
+}
+
+// A sink that counts its write calls, behind a stdio buffer larger than all
+// the output.
+ssize_t counted_write(void* cookie, const char*, size_t size) {
+    ++*static_cast<int*>(cookie);
+    return static_cast<ssize_t>(size);
+}
+
+TEST(PartialReads, FlushNothingWhileInputHasArrived) {
+    std::string input;
+    while (input.size() < 60000) input += "text<br>";
+    for (const StreamBuffering& how : kBufferings) {
+        SCOPED_TRACE(how.name);
+        std::FILE* in = closed_pipe_with(input, how, DEFAULT_BUFFER_SIZE);
+        int writes = 0;
+        cookie_io_functions_t io{};
+        io.write = counted_write;
+        yyout = fopencookie(&writes, "w", io);
+        std::vector<char> yyout_buffer(1 << 20);
+        std::setvbuf(yyout, yyout_buffer.data(), _IOFBF, yyout_buffer.size());
+        while (yylex() != 0) {
+        }
+        EXPECT_EQ(writes, 0) << "no read could wait, so nothing had to leave yyout's buffer";
+        std::fclose(yyout);
+        yyout = nullptr;
+        EXPECT_EQ(writes, 1);
+        yy_delete_buffer(yy_current_buffer);
         std::fclose(in);
     }
 }

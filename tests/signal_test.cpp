@@ -1,7 +1,10 @@
 // A host that takes a signal every 20 ms, with a handler installed without
 // SA_RESTART, reads its input to the end: from a pipe whose writer pauses
-// between chunks, and from a terminal typed into line by line. The pauses
-// leave the scanner waiting in a read long enough for several signals.
+// between chunks, in each way a pipe can be read, and from a terminal typed
+// into line by line. The pauses leave the scanner waiting in a read long
+// enough for several signals. A host that took an interrupted read for the
+// end of its input would stop early: every chunk must go in, and the whole
+// input come out.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -32,10 +35,11 @@ std::string read_file(const std::string& path) {
     return s;
 }
 
-// The host, reading from `input_fd`, its output and messages in files.
+// The host, reading from `input_fd` as `read_mode` says (signal_host.c),
+// its output and messages in files.
 class SignalHost {
   public:
-    explicit SignalHost(int input_fd) {
+    SignalHost(int input_fd, const char* read_mode) {
         const std::string dir = ::testing::TempDir();
         const std::string id = std::to_string(getpid());
         out_ = dir + "signal-host-out-" + id;
@@ -46,7 +50,7 @@ class SignalHost {
             const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (out < 0 || err < 0 || dup2(input_fd, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-            execl(SIGNAL_HOST, "signal_host", report_.c_str(), static_cast<char*>(nullptr));
+            execl(SIGNAL_HOST, "signal_host", report_.c_str(), read_mode, static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -68,27 +72,42 @@ class SignalHost {
     std::string out_, err_, report_;
 };
 
-TEST(Signals, ASlowPipeIsReadToTheEnd) {
+// Writes each chunk after a pause; every one must go in whole.
+void send_slowly(int fd, const std::vector<std::string>& chunks) {
+    for (const std::string& chunk : chunks) {
+        usleep(kPause);
+        ASSERT_EQ(write(fd, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()))
+            << "the host stopped reading";
+    }
+}
+
+std::string joined(const std::vector<std::string>& chunks) {
+    std::string all;
+    for (const std::string& chunk : chunks) all += chunk;
+    return all;
+}
+
+class SignalsOnAPipe : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SignalsOnAPipe, ASlowPipeIsReadToTheEnd) {
     // Tags split across chunks, and one chunk longer than a read.
     const std::vector<std::string> chunks = {
         "a<b", "r>b<B", "R>c<", std::string(9000, 'x') + "<br>" + std::string(100, 'y') + "<B", "R>\n<br", ">end<",
     };
     int fds[2];  // the host must not inherit the writing end, or it never sees the end
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    SignalHost host(fds[0]);
+    SignalHost host(fds[0], GetParam());
     close(fds[0]);
-    // A host that failed early shows in its status and messages, not as a
-    // SIGPIPE that ends this test.
+    // A host that failed early shows in a failed write, its status and its
+    // messages, not as a SIGPIPE that ends this test.
     std::signal(SIGPIPE, SIG_IGN);
-    std::string input;
-    for (const std::string& chunk : chunks) {
-        usleep(kPause);
-        if (write(fds[1], chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) break;
-        input += chunk;
-    }
+    send_slowly(fds[1], chunks);
     close(fds[1]);
-    host.expect_output_for(input);
+    host.expect_output_for(joined(chunks));
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadModes, SignalsOnAPipe, ::testing::Values("default", "partial", "unbuffered"),
+                         [](const auto& param_info) { return std::string(param_info.param); });
 
 TEST(Signals, ATerminalIsReadToTheEnd) {
     int master = -1;
@@ -100,18 +119,13 @@ TEST(Signals, ATerminalIsReadToTheEnd) {
     ASSERT_EQ(tcgetattr(slave, &t), 0);
     t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
-    SignalHost host(slave);
+    SignalHost host(slave, "default");
     close(slave);
     const std::vector<std::string> lines = {"a<br>b\n", "<BR><Br>\n", "x<b\n", "r>" + std::string(3000, 'z') + "<br>\n"};
-    std::string input;
-    for (const std::string& line : lines) {
-        usleep(kPause);
-        if (write(master, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
-        input += line;
-    }
+    send_slowly(master, lines);
     usleep(kPause);
     EXPECT_EQ(write(master, "\x04", 1), 1);  // the end-of-file key at the start of a line
-    host.expect_output_for(input);
+    host.expect_output_for(joined(lines));
     close(master);
 }
 

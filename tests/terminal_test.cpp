@@ -1,5 +1,6 @@
 // A terminal on standard input: the filter must answer each line before the
-// next one is typed, and stop at the end-of-file key.
+// next one is typed, and stop at the end-of-file key, whether its output
+// goes to the terminal or into a pipe.
 #include <poll.h>
 #include <pty.h>
 #include <utmp.h>
@@ -13,9 +14,19 @@
 
 namespace {
 
-class Terminal : public ::testing::Test {
+// Where the filter's standard output goes.
+enum class Output { kTerminal, kPipe };
+
+const char* name_of(Output o) { return o == Output::kTerminal ? "ToTheTerminal" : "ToAPipe"; }
+void PrintTo(Output o, std::ostream* os) { *os << name_of(o); }
+
+class Terminal : public ::testing::TestWithParam<Output> {
   protected:
     void SetUp() override {
+        int out[2] = {-1, -1};
+        if (GetParam() == Output::kPipe) {
+            ASSERT_EQ(pipe(out), 0);
+        }
         int slave = -1;
         ASSERT_EQ(openpty(&master_, &slave, nullptr, nullptr, nullptr), 0);
         // No echo, so that the master reads only what the filter writes.
@@ -30,10 +41,13 @@ class Terminal : public ::testing::Test {
         if (pid_ == 0) {
             close(master_);
             if (login_tty(slave) != 0) _exit(127);
+            if (out[1] >= 0 && (dup2(out[1], 1) < 0 || close(out[0]) != 0 || close(out[1]) != 0)) _exit(127);
             execl(BR2NL_BINARY, "br2nl", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(slave);
+        if (out[1] >= 0) close(out[1]);
+        output_ = out[0] >= 0 ? out[0] : master_;
     }
 
     void TearDown() override {
@@ -42,6 +56,7 @@ class Terminal : public ::testing::Test {
             waitpid(pid_, nullptr, 0);
         }
         close(master_);
+        if (output_ != master_) close(output_);
     }
 
     void type(const std::string& keys) {
@@ -52,10 +67,10 @@ class Terminal : public ::testing::Test {
     std::string read_output(std::size_t want) {
         std::string got;
         while (got.size() < want) {
-            pollfd p{master_, POLLIN, 0};
+            pollfd p{output_, POLLIN, 0};
             if (poll(&p, 1, 10000) <= 0) break;
             char buf[256];
-            const ssize_t n = read(master_, buf, sizeof buf);
+            const ssize_t n = read(output_, buf, sizeof buf);
             if (n <= 0) break;
             got.append(buf, static_cast<std::size_t>(n));
         }
@@ -69,20 +84,28 @@ class Terminal : public ::testing::Test {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // What a newline that the filter writes arrives as: the terminal turns
+    // it into "\r\n", a pipe leaves it alone.
+    std::string newline() const { return GetParam() == Output::kTerminal ? "\r\n" : "\n"; }
+
     int master_ = -1;
+    int output_ = -1;  // where the filter's output is read: master_ or a pipe
     pid_t pid_ = -1;
     bool reaped_ = false;
 };
 
-TEST_F(Terminal, AnswersEachLineBeforeTheNextAndEndsAtTheEofKey) {
-    // The terminal turns each newline the filter writes into "\r\n".
+TEST_P(Terminal, AnswersEachLineBeforeTheNextAndEndsAtTheEofKey) {
+    const std::string nl = newline();
     type("a<br>b\n");
-    EXPECT_EQ(read_output(6), "a\r\nb\r\n");
+    EXPECT_EQ(read_output(2 + 2 * nl.size()), "a" + nl + "b" + nl);
     type("<BR><Br>\n");
-    EXPECT_EQ(read_output(8), "\r\n<Br>\r\n");
+    EXPECT_EQ(read_output(4 + 2 * nl.size()), nl + "<Br>" + nl);
 
     type("\x04");  // the end-of-file key at the start of a line
     EXPECT_EQ(wait_for_exit(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Output, Terminal, ::testing::Values(Output::kTerminal, Output::kPipe),
+                         [](const auto& param_info) { return std::string(name_of(param_info.param)); });
 
 }  // namespace

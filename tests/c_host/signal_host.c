@@ -3,7 +3,13 @@
  * fires every 20 ms, with a handler installed without SA_RESTART, so a read
  * in progress fails with EINTR. The host scans standard input to standard
  * output and then writes how many signals it took to the file named by its
- * argument, so that a test can tell that the reads were interrupted.
+ * first argument, so that a test can tell that the reads were interrupted.
+ *
+ * Its second argument chooses how standard input is read: "default", by the
+ * buffer that yylex() creates, in blocks from a pipe and by lines from a
+ * terminal; "partial", with partial reads through stdio's buffer;
+ * "unbuffered", with partial reads of an unbuffered stream, which read the
+ * descriptor themselves.
  */
 #define _XOPEN_SOURCE 700
 
@@ -11,6 +17,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include "br2nl.h"
 
@@ -27,7 +34,14 @@ int main(int argc, char **argv) {
     struct sigaction action;
     struct itimerval every_20ms;
     FILE *report;
-    if (argc != 2) return 1;
+    if (argc != 3) return 1;
+    if (strcmp(argv[2], "unbuffered") == 0 && setvbuf(stdin, NULL, _IONBF, 0) != 0) return 1;
+    if (strcmp(argv[2], "default") != 0) {
+        YY_BUFFER_STATE input = yy_create_buffer(stdin, 16384);
+        yy_set_partial_reads(input, 1);
+        if (input->yy_is_interactive != 2) return 1;
+        yy_switch_to_buffer(input);
+    }
 
     memset(&action, 0, sizeof action);
     action.sa_handler = on_timer;

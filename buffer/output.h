@@ -1,0 +1,67 @@
+// The scanner's output, gathered here and handed to yyout in large blocks.
+//
+// Every rule action and the block path append their bytes here instead of
+// writing to yyout, so that a stream sees one write per block of output,
+// not one per token. What a host can observe stays as if each token were
+// written at once, because the gathered bytes are handed to yyout
+//  - whenever the buffer is full (here);
+//  - before a read of the input that may wait, when yyout's own buffer is
+//    flushed too, so that output never waits for input that has not
+//    arrived; before yywrap() and before yylex() returns (refill.cpp);
+//  - before a fatal exit (fatal.cpp).
+// A stream's own write function must therefore not call back into the
+// scanner: it runs in the middle of a block, not at a token.
+//
+// Nothing here ends the process: a failed write is reported to the caller,
+// which decides how to fail.
+#ifndef BR2NL_BUFFER_OUTPUT_H
+#define BR2NL_BUFFER_OUTPUT_H
+
+#include <cstddef>
+#include <cstring>
+
+namespace br2nl {
+
+// As large as a Linux pipe, so that one gathered block goes out in one
+// write. An unbuffered yyout, as the filter's standard output is, writes
+// each block straight from here, without a copy into a stdio buffer.
+inline constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 16;
+
+extern char yy_out_buf[OUTPUT_BUFFER_SIZE];
+// End of the gathered bytes: [yy_out_buf, yy_out_pos) are not yet on yyout.
+extern char* yy_out_pos;
+
+// Makes yyout standard output when the host has left it null. Every
+// yylex() call applies it, and so does every hand-over, since yywrap() may
+// set yyout while a scan goes on.
+void yy_default_output();
+
+// Hands the gathered bytes to yyout and empties the buffer. Returns false
+// when the write fails or yyout's error indicator is set: bytes may then
+// be lost, and the output cannot go on.
+[[nodiscard]] bool yy_output_hand_over();
+
+// yy_output_hand_over(), and then yyout's own buffer is flushed, so that
+// everything scanned has left the process.
+[[nodiscard]] bool yy_output_flush();
+
+// Hands the gathered bytes to yyout on the way to a fatal exit, without
+// checking the write: the exit's own message is the one that counts.
+void yy_output_hand_over_at_exit();
+
+// Room left for gathering, in bytes.
+inline std::size_t yy_output_room() { return static_cast<std::size_t>(yy_out_buf + OUTPUT_BUFFER_SIZE - yy_out_pos); }
+
+// Gathers the `len` bytes at `text`: a token of a rule, at most a few
+// bytes, never more than OUTPUT_BUFFER_SIZE. Returns false when a full
+// buffer could not be handed over.
+[[nodiscard]] inline bool yy_output_bytes(const char* text, std::size_t len) {
+    if (len > yy_output_room() && !yy_output_hand_over()) return false;
+    std::memcpy(yy_out_pos, text, len);
+    yy_out_pos += len;
+    return true;
+}
+
+}  // namespace br2nl
+
+#endif
