@@ -17,13 +17,19 @@ void yy_prepare_scan();
 // and leaves the scan position where the automaton must take over.
 void yy_copy_decided_text();
 
+// What yy_next_action() returns when a refill brought new text and no
+// token was in progress: there is no token, and the scan goes on over the
+// new text from its start, on the block path first.
+inline constexpr int ACTION_NEW_TEXT = 0;
+
 // Matches the next token with the automaton and sets it up (the token
 // protocol, lexer.cpp), handling the ends of buffers on the way: refills,
-// NULs of the data and yywrap(). Returns the token's action, or
-// ACTION_END_OF_FILE when the input has ended.
+// NULs of the data and yywrap(). Returns the token's action,
+// ACTION_NEW_TEXT, or ACTION_END_OF_FILE when the input has ended.
 int yy_next_action();
 
-// Runs the rule action `act` on the token set up by yy_next_action().
+// Runs the rule action `act` on the token set up by yy_next_action();
+// nothing for ACTION_NEW_TEXT.
 void yy_run_action(int act);
 
 }  // namespace br2nl

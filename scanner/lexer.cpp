@@ -133,6 +133,14 @@ int end_of_buffer() {
     }
 
     const int refill = yy_get_next_buffer();
+    if (refill == REFILL_MORE_TEXT && yy_amount_of_matched_text == 0) {
+        // Nothing was in progress: the new text is scanned as any text
+        // is, the block path first, so that a NUL of the data at its end
+        // is copied like one anywhere else, not kept for the next refill.
+        yy_c_buf_p = yytext;
+        yy_hold_char = *yy_c_buf_p;
+        return ACTION_NEW_TEXT;
+    }
     if (refill == REFILL_MORE_TEXT) {
         // The token in progress goes on over the new bytes.
         const yy_state_type kept = rerun_token(yytext + yy_amount_of_matched_text);
@@ -196,6 +204,8 @@ int yy_next_action() {
 
 void yy_run_action(int act) {
     switch (act) {
+    case ACTION_NEW_TEXT:
+        return;
     case ACTION_TAG:
         gather("\n", 1);
         return;
