@@ -67,7 +67,7 @@ namespace {
 Copied choose_and_copy(char* in, const char* limit, const char* text_end, char* out) {
     for (BlockPath path : {BlockPath::AVX512, BlockPath::AVX2, BlockPath::SSE2, BlockPath::PORTABLE})
         if (yy_use_block_path(path)) break;
-    return yy_copy_blocks(in, limit, text_end, out);
+    return yy_copy_blocks.load(std::memory_order_relaxed)(in, limit, text_end, out);
 }
 
 template <class Ops>
@@ -91,7 +91,7 @@ BlockCopier emulated_copier(BlockPath path) {
 
 }  // namespace
 
-BlockCopier yy_copy_blocks = choose_and_copy;
+constinit std::atomic<BlockCopier> yy_copy_blocks{choose_and_copy};
 
 BlockCopier yy_block_copier(BlockPath path, Instructions how) {
     if (path == BlockPath::PORTABLE) return yy_copy_portable;
@@ -105,7 +105,7 @@ BlockCopier yy_block_copier(BlockPath path, Instructions how) {
 
 bool yy_use_block_path(BlockPath path, Instructions how) {
     const BlockCopier copier = yy_block_copier(path, how);
-    if (copier) yy_copy_blocks = copier;
+    if (copier) yy_copy_blocks.store(copier, std::memory_order_relaxed);
     return copier != nullptr;
 }
 
