@@ -23,13 +23,9 @@ inline std::string reference_br2nl(const std::string& in) {
     return out;
 }
 
-// `text` without the unfinished token at its end, which a scan that stops
-// there keeps for the next refill instead of writing: a tag's first bytes,
-// or a NUL byte, which the automaton cannot tell from the sentinel behind
-// it without asking for more input. What a scan of `text` must have
-// written before it reads again is the reference of this.
-inline std::string without_unfinished_token(const std::string& text) {
-    if (!text.empty() && text.back() == '\0') return text.substr(0, text.size() - 1);
+// `text` without the first bytes of a tag at its end, which only the bytes
+// behind them can decide: what a conversion in pieces holds back.
+inline std::string without_tag_beginning(const std::string& text) {
     for (std::size_t length = 3; length > 0; --length) {
         if (length > text.size()) continue;
         const std::string tail = text.substr(text.size() - length);
@@ -37,6 +33,16 @@ inline std::string without_unfinished_token(const std::string& text) {
             return text.substr(0, text.size() - length);
     }
     return text;
+}
+
+// `text` without the unfinished token at its end, which a scan that stops
+// there keeps for the next refill instead of writing: a tag's first bytes,
+// or a NUL byte, which the automaton cannot tell from the sentinel behind
+// it without asking for more input. What a scan of `text` must have
+// written before it reads again is the reference of this.
+inline std::string without_unfinished_token(const std::string& text) {
+    if (!text.empty() && text.back() == '\0') return text.substr(0, text.size() - 1);
+    return without_tag_beginning(text);
 }
 
 }  // namespace br2nl::testing
