@@ -49,8 +49,8 @@ enum class Instructions { NATIVE, EMULATED };
 // may choose in several at once while tests choose too: the pointer is
 // atomic. Relaxed loads and stores are enough, since the pointer is all
 // that passes between threads; the code it points to is there from the
-// start. On x86-64 every load is a plain one, so the driver's call, an
-// implicit load, costs what it did.
+// start. Such a load is a plain one, so the driver's call costs what it
+// did.
 extern std::atomic<BlockCopier> yy_copy_blocks;
 
 // The copier of `path` with its instructions run as `how` says; null when
