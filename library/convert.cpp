@@ -8,11 +8,19 @@
 // first ones, and is a token by itself otherwise; and when the input ends
 // behind a tag's first bytes, each of them is a token by itself.
 //
-// So a whole input is the block path plus, at its end, a few bytes copied
-// as they are. A piece of a longer input keeps a tag's first bytes back
-// in its br2nl_stream; the next piece's first bytes are put behind them in
-// a small window, where the block path decides the tokens that begin in
-// the held bytes, and then goes on over the piece itself.
+// So a text that the input ends with converts as if padded behind its end
+// with a byte that no tag holds: no tag reaches into the padding, and each
+// padding byte comes out as it went in, behind the text's own output. The
+// body of the text goes through the block path where it lies, in whole
+// strides; its last bytes are copied into a small padded window first, so
+// that they too go through whole blocks, not byte by byte, whatever their
+// number: a short string costs a few blocks and two small copies.
+//
+// A piece of a longer input holds back the first bytes of a tag at its
+// end, if any, in its br2nl_stream; the rest converts as a text the input
+// ends with. The next piece's first bytes are put behind the held ones in
+// a window of their own, where the block path decides the tokens that
+// begin in the held bytes.
 //
 // This file is the library's, not the scanner's: it shares the block path
 // and the tables with yylex() but none of the scanner's global state, which
@@ -35,6 +43,57 @@ namespace {
 static_assert(BR2NL_HELD_MAX == LOOKAHEAD && LOOKAHEAD == TAG_LENGTH - 1);
 static_assert(sizeof br2nl_stream::held == BR2NL_HELD_MAX);
 
+// Every path's block width divides the widest: a stretch of a whole number
+// of strides, with its lookahead behind it, goes through whole blocks.
+constexpr std::size_t STRIDE = BLOCK_SIZE_MAX;
+
+// What pads a text behind its end: a byte in no tag, and a token by itself
+// (tags.h), which the block path copies as it is.
+constexpr char PADDING = '\0';
+
+constexpr bool no_tag_holds(char byte) {
+    for (std::size_t t = 0; t < TAGS.count; ++t)
+        for (std::size_t i = 0; i < TAG_LENGTH; ++i)
+            if (TAGS.bytes[t][i] == byte) return false;
+    return true;
+}
+static_assert(no_tag_holds(PADDING));
+
+BlockCopier current_copier() { return yy_copy_blocks.load(std::memory_order_relaxed); }
+
+// Converts the `len` bytes at `in`, a text that the input ends with, into
+// `out`, which has room for `len` bytes and lies at or before `in`.
+// Returns the number of bytes written.
+std::size_t convert_text(BlockCopier copy, char* in, std::size_t len, char* out) {
+    char* const end = in + len;
+    // The body: whole strides whose lookahead lies in the text. The copy
+    // stops at its end, or up to LOOKAHEAD bytes past it behind a tag.
+    const std::size_t body = len > LOOKAHEAD ? (len - LOOKAHEAD) / STRIDE * STRIDE : 0;
+    const Copied copied = copy(in, in + body, end, out);
+
+    // The rest, fewer than two strides. Without a TAG_BEGIN it needs no
+    // lookahead, and the block path takes it where it lies.
+    const auto rest = static_cast<std::size_t>(end - copied.in);
+    if (!std::memchr(copied.in, TAG_BEGIN, rest))
+        return static_cast<std::size_t>(copy(copied.in, end, end, copied.out).out - out);
+
+    // Else padded to whole strides and their lookahead, in a window: copied
+    // out of the text before anything is written over it. (Loaded right
+    // after it is stored, and wider than stored, the window costs a stall
+    // of some ten nanoseconds on its first block, more than the block.)
+    const std::size_t padded = (rest + STRIDE - 1) / STRIDE * STRIDE;
+    char window[2 * STRIDE + LOOKAHEAD];
+    char converted[2 * STRIDE];
+    assert(padded <= 2 * STRIDE);
+    std::memcpy(window, copied.in, rest);
+    std::memset(window + rest, PADDING, padded + LOOKAHEAD - rest);
+    const Copied tail = copy(window, window + padded, window + padded + LOOKAHEAD, converted);
+    assert(tail.in == window + padded);
+    const auto n = static_cast<std::size_t>(tail.out - converted) - (padded - rest);
+    std::memcpy(copied.out, converted, n);
+    return static_cast<std::size_t>(copied.out - out) + n;
+}
+
 // Converts the tokens that begin before `limit` in the text that ends at
 // `end`, into `out`, which has room for `limit - in` bytes. Returns where
 // it stopped: at or past `limit`, or at a tag's first bytes reaching to
@@ -55,13 +114,13 @@ Copied convert_until(BlockCopier copy, char* in, const char* limit, const char* 
     }
 }
 
-BlockCopier current_copier() { return yy_copy_blocks.load(std::memory_order_relaxed); }
-
-// The bytes of a tag the input ended before, or a piece cut off, are
-// those at `in`, fewer than TAG_LENGTH: copied as they are.
-std::size_t copy_unfinished_tag(char* out, const char* in, std::size_t n) {
-    std::memmove(out, in, n);
-    return n;
+// The number of bytes at the end of the `len` at `in` that are a tag's
+// first ones, at most LOOKAHEAD. No token that begins before them reaches
+// into them, since TAG_BEGIN occurs in a tag only at its start.
+std::size_t tag_beginning_at_end(const char* in, std::size_t len) {
+    for (std::size_t n = std::min(len, LOOKAHEAD); n > 0; --n)
+        if (begins_like_a_tag(in + len - n, n)) return n;
+    return 0;
 }
 
 void hold(br2nl_stream* stream, const char* in, std::size_t n) {
@@ -105,10 +164,7 @@ using namespace br2nl;
 size_t br2nl_convert(char* out, const char* in, size_t len) {
     if (len == 0) return 0;
     if (!in || !out) return BR2NL_MISUSE;
-    char* const text = const_cast<char*>(in);
-    const Copied copied = convert_until(current_copier(), text, text + len, text + len, out);
-    const std::size_t tail = copy_unfinished_tag(copied.out, copied.in, static_cast<std::size_t>(text + len - copied.in));
-    return static_cast<std::size_t>(copied.out - out) + tail;
+    return convert_text(current_copier(), const_cast<char*>(in), len, out);
 }
 
 void br2nl_stream_init(br2nl_stream* stream) {
@@ -125,15 +181,18 @@ size_t br2nl_stream_convert(br2nl_stream* stream, char* out, const char* in, siz
         taken = release_held(stream, out, in, len);
         if (stream->held_count > 0) return static_cast<std::size_t>(out - start);
     }
-    char* const text = const_cast<char*>(in);
-    const Copied copied = convert_until(current_copier(), text + taken, text + len, text + len, out);
-    hold(stream, copied.in, static_cast<std::size_t>(text + len - copied.in));
-    return static_cast<std::size_t>(copied.out - start);
+    // Held first: in place, the output may reach over the held bytes.
+    const std::size_t rest = len - taken;
+    const std::size_t held = tag_beginning_at_end(in + taken, rest);
+    hold(stream, in + len - held, held);
+    out += convert_text(current_copier(), const_cast<char*>(in) + taken, rest - held, out);
+    return static_cast<std::size_t>(out - start);
 }
 
 size_t br2nl_stream_finish(br2nl_stream* stream, char* out) {
     if (!stream || !out) return BR2NL_MISUSE;
-    const std::size_t n = copy_unfinished_tag(out, stream->held, stream->held_count);
+    const std::size_t n = stream->held_count;
+    std::memcpy(out, stream->held, n);
     stream->held_count = 0;
     return n;
 }
