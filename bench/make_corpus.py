@@ -11,8 +11,11 @@ each random byte through a 256-entry table, which stays in C code
 
     make_corpus.py DIR [--size BYTES] [--seed N]
 
-writes DIR/tags, DIR/plain, DIR/long-line and DIR/random, each of exactly
-BYTES bytes, and leaves a corpus alone when its bytes are already there.
+writes DIR/tags, DIR/plain, DIR/long-line, DIR/random and DIR/utf16, each
+of exactly BYTES bytes, and leaves a corpus alone when its bytes are
+already there. utf16 is the text of tags encoded as UTF-16LE, as an HTML
+page saved as UTF-16 is: every other byte a NUL, and no tag a byte scanner
+would see.
 """
 
 import argparse
@@ -90,9 +93,17 @@ LONG_LINE_PIECES = table_of([
 ])
 
 
+def utf16_of(chunks):
+    # The tags text is ASCII, so latin-1 decodes it byte for byte.
+    for chunk in chunks:
+        yield chunk.decode("latin-1").encode("utf-16-le")
+
+
 def chunks_of(name, seed):
     if name == "random":
         return random_blocks(name, seed)
+    if name == "utf16":
+        return utf16_of(chunks_of("tags", seed))
     if name == "long-line":
         return text_of(LONG_LINE_PIECES, name, seed)
     table = TAG_PIECES if name == "tags" else PLAIN_PIECES
@@ -109,7 +120,7 @@ def write_corpus(path, name, size, seed):
                 break
 
 
-CORPORA = ["tags", "plain", "long-line", "random"]
+CORPORA = ["tags", "plain", "long-line", "random", "utf16"]
 
 
 def main():

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Times br2nl against cat, GNU sed and perl on four corpora.
+"""Times br2nl against cat, GNU sed and perl on five corpora.
 
     bench/run.py [--build-dir build] [--runs 5] [--size BYTES] [--seed N]
                  [--corpus NAME] [--path NAME]
@@ -16,14 +16,20 @@ benchmark before anything is timed. That run also gives each tool's peak
 resident memory, as GNU time (/usr/bin/time) reports it. Then hyperfine
 times all four tools side by side, twice: with the output going to a
 regular file, and through a pipe into cat, whose own copy both sides pay
-alike. The script prints a Markdown table of the median wall times, the
-ratio of br2nl to cat (the limit: a filter cannot beat copying), and how
-many times longer sed and perl take than br2nl.
+alike. br2nl runs twice, reading the corpus on standard input and as a
+FILE operand. The output file is removed before each timed run, outside
+the timing (hyperfine's --prepare): truncating the last run's output would
+free its pages inside the timing, which costs about as much as cat. The
+script prints a Markdown table of the median wall times, the ratio of
+br2nl to cat (the limit: a filter cannot beat copying), and how many times
+longer sed and perl take than br2nl.
 
 --path NAME times the filter with its block path forced to NAME
 (portable, sse2, avx2 or avx512) instead of the widest one the processor
 runs: what a processor without the wider instructions would see. It uses
-bench/br2nl_path, a copy of the filter built for this alone.
+bench/br2nl_path, a copy of the filter built for this alone, which also
+tells which path the filter itself takes; the table's heading names the
+path and the processor.
 
 Every tool runs with LC_ALL=C: byte semantics, which is what br2nl has and
 what makes sed and perl fastest.
@@ -43,16 +49,27 @@ import make_corpus
 SED_SCRIPT = r"s/<br>/\n/g;s/<BR>/\n/g"
 PERL_SCRIPT = r"s/<br>|<BR>/\n/g"
 OUTPUTS = ["file", "pipe"]
+# Stands for the corpus in an argument vector that names it as an operand.
+CORPUS_OPERAND = "{corpus}"
 
 
 def tools(br2nl):
     """Name and argument vector of each tool, br2nl first."""
     return [
         ("br2nl", br2nl),
+        ("br2nl FILE", [*br2nl, CORPUS_OPERAND]),
         ("cat", ["cat"]),
         ("sed", ["sed", "-e", SED_SCRIPT]),
         ("perl", ["perl", "-pe", PERL_SCRIPT]),
     ]
+
+
+def bind(argv, corpus):
+    """The argument vector and the standard input of a tool run on the corpus:
+    the corpus as the operand where argv asks for one, else as the input."""
+    if CORPUS_OPERAND in argv:
+        return [corpus if arg == CORPUS_OPERAND else arg for arg in argv], os.devnull
+    return argv, corpus
 
 
 def reference(corpus):
@@ -67,7 +84,8 @@ def run_once(argv, corpus, out_path, env, scratch):
     inherit the interpreter's peak, which Linux carries across exec.
     """
     rss_path = os.path.join(scratch, "rss")
-    with open(corpus, "rb") as stdin, open(out_path, "wb") as stdout:
+    argv, input_path = bind(argv, corpus)
+    with open(input_path, "rb") as stdin, open(out_path, "wb") as stdout:
         subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss_path, *argv],
                        stdin=stdin, stdout=stdout, env=env, check=True)
     with open(rss_path) as f:
@@ -88,12 +106,18 @@ def check_and_measure_memory(corpus, expected, env, tool_list, scratch):
     return rss
 
 
+def timed_output(scratch):
+    return shlex.quote(os.path.join(scratch, "timed-out"))
+
+
 def command(argv, corpus, output, scratch):
     """The shell command hyperfine times: the tool over the corpus, its
-    output into a regular file in the scratch directory or through a pipe."""
-    run = f"{shlex.join(argv)} < {shlex.quote(corpus)}"
+    output into a new regular file in the scratch directory or through a
+    pipe."""
+    argv, input_path = bind(argv, corpus)
+    run = f"{shlex.join(argv)} < {shlex.quote(input_path)}"
     if output == "file":
-        return f"{run} > {shlex.quote(os.path.join(scratch, 'timed-out'))}"
+        return f"{run} > {timed_output(scratch)}"
     return f"{run} | cat > /dev/null"
 
 
@@ -103,6 +127,7 @@ def time_tools(corpus, output, env, tool_list, runs, scratch):
     commands = [command(argv, corpus, output, scratch) for _, argv in tool_list]
     subprocess.run(
         ["hyperfine", "--style", "none", "--warmup", "1", "--runs", str(runs),
+         "--prepare", f"rm -f {timed_output(scratch)}",
          "--export-json", json_path, *commands],
         env=env, check=True, stdout=subprocess.DEVNULL)
     with open(json_path) as f:
@@ -110,21 +135,30 @@ def time_tools(corpus, output, env, tool_list, runs, scratch):
     return {name: (r["median"], r["stddev"] or 0.0) for (name, _), r in zip(tool_list, results)}
 
 
+def processor():
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                return line.split(":", 1)[1].strip()
+    return "an unknown processor"
+
+
 def print_table(rows):
-    print("| corpus | output | br2nl | cat | sed | perl | br2nl / cat | sed / br2nl | perl / br2nl | br2nl peak RSS |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    print("| corpus | output | br2nl | br2nl FILE | cat | sed | perl | br2nl / cat | sed / br2nl | perl / br2nl "
+          "| br2nl peak RSS | br2nl FILE peak RSS |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for row in rows:
         t = {name: median for name, (median, _) in row["times"].items()}
-        print(f"| {row['corpus']} | {row['output']} | {t['br2nl']:.3f} s | {t['cat']:.3f} s | "
+        print(f"| {row['corpus']} | {row['output']} | {t['br2nl']:.3f} s | {t['br2nl FILE']:.3f} s | {t['cat']:.3f} s | "
               f"{t['sed']:.3f} s | {t['perl']:.3f} s | {t['br2nl'] / t['cat']:.2f} | "
               f"{t['sed'] / t['br2nl']:.1f} | {t['perl'] / t['br2nl']:.1f} | "
-              f"{row['rss']['br2nl'] / 1024:.1f} MiB |")
+              f"{row['rss']['br2nl'] / 1024:.1f} MiB | {row['rss']['br2nl FILE'] / 1024:.1f} MiB |")
 
 
-def save_results(rows, args):
+def save_results(rows, args, path):
     """Writes the results to --json and draws them to --chart, as asked."""
     results = {
-        "bytes_per_corpus": args.size, "seed": args.seed, "runs": args.runs, "path": args.path,
+        "bytes_per_corpus": args.size, "seed": args.seed, "runs": args.runs, "path": path,
         "results": [{"corpus": row["corpus"], "output": row["output"], "tool": name,
                      "median_s": median, "stddev_s": stddev, "peak_rss_kib": row["rss"][name]}
                     for row in rows for name, (median, stddev) in row["times"].items()],
@@ -151,12 +185,16 @@ def main():
     parser.add_argument("--chart", metavar="FILE", help="also draw the throughputs as SVG")
     args = parser.parse_args()
 
+    path_filter = os.path.abspath(os.path.join(args.build_dir, "bench", "br2nl_path"))
     if args.path:
-        br2nl = [os.path.abspath(os.path.join(args.build_dir, "bench", "br2nl_path")), args.path]
+        br2nl = [path_filter, args.path]
     else:
         br2nl = [os.path.abspath(os.path.join(args.build_dir, "br2nl"))]
-    if not os.access(br2nl[0], os.X_OK):
-        sys.exit(f"no filter at {br2nl[0]}: build it first")
+    for program in (br2nl[0], path_filter):
+        if not os.access(program, os.X_OK):
+            sys.exit(f"no {program}: build it first")
+    path = args.path or subprocess.run([path_filter, "--widest"], check=True, capture_output=True,
+                                       text=True).stdout.strip() + " (the widest)"
     corpora_dir = os.path.join(args.build_dir, "bench-corpora")
     subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "make_corpus.py"),
                     corpora_dir, "--size", str(args.size), "--seed", str(args.seed)], check=True)
@@ -175,10 +213,10 @@ def main():
                 rows.append({"corpus": corpus_name, "output": output, "times": times, "rss": rss})
 
     print(f"{args.size} bytes per corpus, seed {args.seed}, {args.runs} runs each, "
-          f"block path {args.path or 'the widest'}; "
+          f"block path {path} on {processor()}; "
           f"load average before the last corpus: {os.getloadavg()[0]:.2f}\n")
     print_table(rows)
-    save_results(rows, args)
+    save_results(rows, args, path)
 
 
 if __name__ == "__main__":

@@ -118,6 +118,84 @@ BR2NL_INLINE Copied copy_in_blocks(char* in, const char* limit, const char* text
     return yy_copy_portable(in, limit, text_end, out);
 }
 
+// 8 bytes in memory as one number, byte i at bits 8i to 8i + 7.
+inline std::uint64_t load_8(const char* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    return std::endian::native == std::endian::little ? x : __builtin_bswap64(x);
+}
+
+inline void store_8(char* p, std::uint64_t x) {
+    if constexpr (std::endian::native != std::endian::little) x = __builtin_bswap64(x);
+    std::memcpy(p, &x, 8);
+}
+
+// Left-packing 8 bytes in a 64-bit register, for processors with no byte
+// shuffle (SSE2): every kept byte must move toward the front by the number
+// of bytes left out before it, and three steps move it by the 1, 2 and 4
+// of that number's bits, each step one shift of the bytes its mask picks.
+// Over the kept bytes that number never decreases, and two kept bytes
+// differ in it by less than they are apart, so no step puts two kept
+// bytes on one place; a byte's place after each step, and so every mask,
+// depends on the keep mask alone, and is computed here once per mask.
+struct PackSteps {
+    std::uint64_t movers[3];  // 0xff at the bytes that move by 1, 2, 4 places
+    unsigned kept;            // the bytes kept: a processor without a
+                              // popcount instruction would call a function
+};
+
+inline constexpr std::array<PackSteps, 256> PACK_STEPS = [] {
+    std::array<PackSteps, 256> steps{};
+    for (unsigned m = 0; m < 256; ++m) {
+        unsigned place[8] = {};     // of the n-th kept byte, now
+        unsigned distance[8] = {};  // it still has to move
+        unsigned n = 0;
+        for (unsigned i = 0; i < 8; ++i)
+            if (m >> i & 1) {
+                place[n] = i;
+                distance[n] = i - n;
+                ++n;
+            }
+        steps[m].kept = n;
+        for (unsigned step = 0; step < 3; ++step)
+            for (unsigned k = 0; k < n; ++k)
+                if (distance[k] >> step & 1) {
+                    steps[m].movers[step] |= std::uint64_t{0xff} << (8 * place[k]);
+                    place[k] -= 1u << step;
+                }
+    }
+    return steps;
+}();
+
+static_assert(PACK_STEPS[0b11110001].movers[0] == 0xffffffff00000000 &&
+                  PACK_STEPS[0b11110001].movers[1] == 0x00ffffffff000000 && PACK_STEPS[0b11110001].movers[2] == 0,
+              "keeping bytes 0 and 4-7 moves the last four by 3 places: 1, then 2");
+
+// The 8 bytes of `x` (as load_8() numbers them) that `keep8` keeps, moved
+// to the front.
+constexpr std::uint64_t pack_8(std::uint64_t x, unsigned keep8) {
+    for (unsigned step = 0; step < 3; ++step) {
+        const std::uint64_t movers = PACK_STEPS[keep8].movers[step];
+        const unsigned shift = 8u << step;
+        x = ((x & movers) >> shift) | (x & ~(movers >> shift));
+    }
+    return x;
+}
+
+static_assert((pack_8(0x0706050403020100, 0b10110110) & 0xffffffffff) == 0x0705040201,
+              "pack_8 moves the kept bytes to the front, in order");
+
+// Left-packs the 16 bytes whose halves are `lower` and `upper` (as
+// load_8() reads them). Writes at most 16 bytes at `out`.
+BR2NL_INLINE std::size_t pack_halves(std::uint64_t lower, std::uint64_t upper, std::uint64_t keep16, char* out) {
+    const unsigned keep_lower = keep16 & 0xff;
+    const unsigned keep_upper = keep16 >> 8 & 0xff;
+    const std::size_t lower_count = PACK_STEPS[keep_lower].kept;
+    store_8(out, pack_8(lower, keep_lower));
+    store_8(out + lower_count, pack_8(upper, keep_upper));
+    return lower_count + PACK_STEPS[keep_upper].kept;
+}
+
 // Left-packing by table, for processors without a compress instruction:
 // row m of PACK_ROWS lists, in its bytes from the lowest, the positions of
 // the bits set in m, so that a byte shuffle by row m moves the bytes that
@@ -154,25 +232,18 @@ BR2NL_INLINE std::size_t pack_16(const char* bytes, std::uint64_t keep16, char* 
 
 // pack_16()'s instruction in portable code: shuffles the 16 bytes at
 // `bytes` by the rows (whose bytes index them, bit 7 clear), and stores the
-// lower 8 result bytes at `out` and the upper 8 at `out + upper_at`. Each
-// 8 are gathered into a register and stored at once: stored byte by byte
-// and then copied, they would stall the copy's load.
+// lower 8 result bytes at `out` and the upper 8 at `out + upper_at`.
 struct PortableShuffle {
     static std::uint64_t gather_8(const char* bytes, std::uint64_t row) {
         std::uint64_t r = 0;
-        for (unsigned i = 0; i < 8; ++i) {
-            const auto byte = static_cast<unsigned char>(bytes[(row >> (8 * i)) & 15]);
-            const unsigned at = std::endian::native == std::endian::little ? i : 7 - i;
-            r |= std::uint64_t{byte} << (8 * at);
-        }
+        for (unsigned i = 0; i < 8; ++i)
+            r |= std::uint64_t{static_cast<unsigned char>(bytes[(row >> (8 * i)) & 15])} << (8 * i);
         return r;
     }
     static void shuffle_16(const char* bytes, std::uint64_t lower_row, std::uint64_t upper_row, char* out,
                            std::size_t upper_at) {
-        const std::uint64_t lower = gather_8(bytes, lower_row);
-        const std::uint64_t upper = gather_8(bytes, upper_row);
-        std::memcpy(out, &lower, 8);
-        std::memcpy(out + upper_at, &upper, 8);
+        store_8(out, gather_8(bytes, lower_row));
+        store_8(out + upper_at, gather_8(bytes, upper_row));
     }
 };
 
@@ -204,7 +275,18 @@ struct PortableOps {
     }
 };
 
-// Left-packing by table, 16 bytes at a time: the SSE2 and AVX2 paths.
+// Left-packing 8 bytes at a time in a register: the SSE2 path.
+struct PackInRegisters {
+    template <std::size_t W>
+    static std::size_t pack(const char* bytes, std::uint64_t keep, char* out) {
+        std::size_t n = 0;
+        for (std::size_t half = 0; half < W; half += 16)
+            n += pack_halves(load_8(bytes + half), load_8(bytes + half + 8), keep >> half, out + n);
+        return n;
+    }
+};
+
+// Left-packing by table, 16 bytes at a time: the AVX2 path.
 struct PackByTable {
     template <std::size_t W>
     static std::size_t pack(const char* bytes, std::uint64_t keep, char* out) {

@@ -35,6 +35,7 @@
 #include "blocks.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "block_kernel.h"
 
@@ -65,8 +66,7 @@ namespace {
 
 // Chooses the widest path on the first copy, then hands over to it.
 Copied choose_and_copy(char* in, const char* limit, const char* text_end, char* out) {
-    for (BlockPath path : {BlockPath::AVX512, BlockPath::AVX2, BlockPath::SSE2, BlockPath::PORTABLE})
-        if (yy_use_block_path(path)) break;
+    yy_use_block_path(yy_widest_block_path());
     return yy_copy_blocks.load(std::memory_order_relaxed)(in, limit, text_end, out);
 }
 
@@ -78,7 +78,7 @@ Copied copy_emulated(char* in, const char* limit, const char* text_end, char* ou
 BlockCopier emulated_copier(BlockPath path) {
     switch (path) {
     case BlockPath::SSE2:
-        return copy_emulated<PortableOps<16, PackByTable>>;
+        return copy_emulated<PortableOps<16, PackInRegisters>>;
     case BlockPath::AVX2:
         return copy_emulated<PortableOps<32, PackByTable>>;
     case BlockPath::AVX512:
@@ -101,6 +101,12 @@ BlockCopier yy_block_copier(BlockPath path, Instructions how) {
 #else
     return nullptr;
 #endif
+}
+
+BlockPath yy_widest_block_path() {
+    for (BlockPath path : {BlockPath::AVX512, BlockPath::AVX2, BlockPath::SSE2})
+        if (yy_block_copier(path)) return path;
+    return BlockPath::PORTABLE;
 }
 
 bool yy_use_block_path(BlockPath path, Instructions how) {

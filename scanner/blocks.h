@@ -57,6 +57,9 @@ extern std::atomic<BlockCopier> yy_copy_blocks;
 // this processor or this build cannot run it.
 BlockCopier yy_block_copier(BlockPath path, Instructions how = Instructions::NATIVE);
 
+// The widest path this processor runs natively, which the scanner takes.
+BlockPath yy_widest_block_path();
+
 // Makes the driver use that copier from now on, when there is one;
 // returns whether there was. Only tests and benchmarks choose a path; the
 // scanner itself takes the widest native one.

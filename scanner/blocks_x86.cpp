@@ -51,14 +51,14 @@ struct Sse2 {
         const __m128i bit = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201));
         return _mm_cmpeq_epi8(_mm_and_si128(m, bit), bit);
     }
-    // SSE2 has no byte shuffle: the table's shuffle runs as portable code.
+    // SSE2 has no byte shuffle: each half is left-packed in a register.
     BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep,
                                                          char* out) {
         const __m128i t = lanes_of(tags);
-        char newlined[WIDTH];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(newlined),
-                         _mm_or_si128(_mm_and_si128(t, _mm_set1_epi8('\n')), _mm_andnot_si128(t, load(in))));
-        return pack_16<PortableShuffle>(newlined, keep, out);
+        const __m128i newlined = _mm_or_si128(_mm_and_si128(t, _mm_set1_epi8('\n')), _mm_andnot_si128(t, load(in)));
+        const auto lower = static_cast<std::uint64_t>(_mm_cvtsi128_si64(newlined));
+        const auto upper = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(newlined, newlined)));
+        return pack_halves(lower, upper, keep, out);
     }
 };
 

@@ -1,4 +1,4 @@
 // The filter's process entry.
 #include "filter.h"
 
-int main() { return br2nl::run_filter(); }
+int main(int argc, char** argv) { return br2nl::run_filter(argc, argv); }

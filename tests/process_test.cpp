@@ -30,13 +30,6 @@ TEST(Filter, EmptyInputWritesNothing) {
     EXPECT_EQ(r.err, "");
 }
 
-TEST(Filter, IgnoresArgumentsAndEnvironment) {
-    const RunResult r = run_shell("POSIXLY_CORRECT=1 LC_ALL=C \"$BR2NL\" --help -n '<br>' < \"$INPUT\"", kSample);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, reference_br2nl(kSample));
-    EXPECT_EQ(r.err, "");
-}
-
 TEST(Filter, UnreadableInputExits2WithOneLine) {
     for (const char* script : {"\"$BR2NL\" < /", "\"$BR2NL\" <&-"}) {
         const RunResult r = run_shell(script);

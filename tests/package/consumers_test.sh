@@ -17,13 +17,14 @@ check_hosts() {
     check_scan_string "$1/scan_string"
 
     # The tag split between the two files is not a tag; the missing file
-    # is reported and skipped.
+    # and the directory are reported and skipped.
     status=0
-    "$1/chain_files" "$work/part1" "$work/missing" "$work/part2" >"$work/out" 2>"$work/err" || status=$?
+    "$1/chain_files" "$work/part1" "$work/missing" "$work" "$work/part2" >"$work/out" 2>"$work/err" || status=$?
     [ "$status" -eq 1 ] || fail "$1/chain_files exited with $status, not 1"
     printf 'one\ntwo<br>three\n' >"$work/expected"
     cmp -s "$work/out" "$work/expected" || fail "$1/chain_files wrote: $(cat "$work/out")"
-    grep -q "missing" "$work/err" || fail "$1/chain_files did not report the missing file"
+    printf 'chain_files: %s: %s\n' "$work/missing" "No such file or directory" "$work" "Is a directory" >"$work/expected"
+    cmp -s "$work/err" "$work/expected" || fail "$1/chain_files reported: $(cat "$work/err")"
 
     printf 'one<br>two<BR>three<Br><b' >"$work/page"
     "$1/convert_file" "$work/page" || fail "$1/convert_file exited with $?"
