@@ -12,9 +12,11 @@
 // with a byte that no tag holds: no tag reaches into the padding, and each
 // padding byte comes out as it went in, behind the text's own output. The
 // body of the text goes through the block path where it lies, in whole
-// strides; its last bytes are copied into a small padded window first, so
-// that they too go through whole blocks, not byte by byte, whatever their
-// number: a short string costs a few blocks and two small copies.
+// strides. The block path would take its last bytes, for want of
+// lookahead, byte by byte, at two calls of the C library per TAG_BEGIN;
+// when they hold one, they are copied into a small padded window instead
+// and go through whole blocks there: a short string costs a few blocks and
+// two small copies, whatever it holds.
 //
 // A piece of a longer input holds back the first bytes of a tag at its
 // end, if any, in its br2nl_stream; the rest converts as a text the input

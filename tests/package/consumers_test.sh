@@ -98,7 +98,7 @@ build_with_cc() {
     # shellcheck disable=SC2086
     quietly "$cc" -std=c99 -Wall -Werror -o "$1/chain_files" "$source/examples/chain_files.c" $cflags $2
     # shellcheck disable=SC2086
-    quietly "$cc" -std=c99 -Wall -Werror -o "$1/convert_file" "$source/examples/convert_file.c" $cflags $2
+    quietly "$cc" -std=c99 -Wall -Werror -o "$1/convert_file" "$source/examples/convert_file.c" $cflags $2 $3
 }
 needed() {
     readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
