@@ -147,7 +147,9 @@ void BM_ConvertShort(benchmark::State& state) {
 }
 
 // The size is known only at run time, as the conversion's is, so the C
-// library's memcpy() runs, not an inlined copy.
+// library's memcpy() runs, not an inlined copy. At 16 MiB it is the bound
+// of a conversion out of place, which reads and writes as much when there
+// is no tag.
 void BM_Memcpy(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
     const std::string text = make_text(Text::kTags, size);
@@ -166,7 +168,7 @@ const std::vector<std::int64_t> kShortStrings = {16, 64, 256};
 
 // BM_ScanBuffer/<path>/<text>/<size> for every path and text; beside it
 // BM_Convert and BM_ConvertInPlace/<path>/<text>/16777216, and
-// BM_ConvertShort/<path>/<size> for the short strings.
+// BM_ConvertShort/<path>/<size> for the short strings; and BM_Memcpy.
 void register_benchmarks() {
     using br2nl::BlockPath;
     const struct {
@@ -206,7 +208,7 @@ void register_benchmarks() {
                                      })
             ->ArgsProduct({kShortStrings});
     }
-    benchmark::RegisterBenchmark("BM_Memcpy", BM_Memcpy)->ArgsProduct({kShortStrings});
+    benchmark::RegisterBenchmark("BM_Memcpy", BM_Memcpy)->ArgsProduct({kShortStrings})->Arg(kLargest);
 }
 
 // With the widest path, which the scanner chooses by itself.

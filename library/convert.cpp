@@ -49,6 +49,13 @@ static_assert(sizeof br2nl_stream::held == BR2NL_HELD_MAX);
 // of strides, with its lookahead behind it, goes through whole blocks.
 constexpr std::size_t STRIDE = BLOCK_SIZE_MAX;
 
+// The body of a text goes through the block path in chunks that stay in a
+// core's cache: the portable path searches a stretch for TAG_BEGIN before
+// it copies it, and over a whole large text would read it from memory
+// twice. A multiple of STRIDE.
+constexpr std::size_t CHUNK = std::size_t{1} << 16;
+static_assert(CHUNK % STRIDE == 0);
+
 // What pads a text behind its end: a byte in no tag, and a token by itself
 // (tags.h), which the block path copies as it is.
 constexpr char PADDING = '\0';
@@ -68,10 +75,16 @@ BlockCopier current_copier() { return yy_copy_blocks.load(std::memory_order_rela
 // Returns the number of bytes written.
 std::size_t convert_text(BlockCopier copy, char* in, std::size_t len, char* out) {
     char* const end = in + len;
-    // The body: whole strides whose lookahead lies in the text. The copy
-    // stops at its end, or up to LOOKAHEAD bytes past it behind a tag.
+    // The body: whole strides whose lookahead lies in the text. Each copy
+    // stops at its limit, or up to LOOKAHEAD bytes past it behind a tag.
     const std::size_t body = len > LOOKAHEAD ? (len - LOOKAHEAD) / STRIDE * STRIDE : 0;
-    const Copied copied = copy(in, in + body, end, out);
+    char* const body_end = in + body;
+    Copied copied{in, out};
+    while (copied.in < body_end) {
+        const char* const limit =
+            static_cast<std::size_t>(body_end - copied.in) > CHUNK ? copied.in + CHUNK : body_end;
+        copied = copy(copied.in, limit, end, copied.out);
+    }
 
     // The rest, fewer than two strides. Without a TAG_BEGIN it needs no
     // lookahead, and the block path takes it where it lies.
