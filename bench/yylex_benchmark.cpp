@@ -1,10 +1,13 @@
 // yylex() over in-memory buffers, in bytes of input per second, for inputs
 // from a few bytes to 16 MiB: the scanner alone, without reads, and with
-// its output going to a stream that drops it. Every block path this
+// its output going to a stream that drops it. Beside it, br2nl_convert()
+// over the same 16 MiB texts, out of place and in place, and over short
+// strings, next to a memcpy() of the same bytes. Every block path this
 // processor runs is measured on its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -105,10 +108,67 @@ void BM_ScanBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+// br2nl_convert() over the text, into a block of its own or in place. In
+// place, the text is put back before each conversion, outside the timing.
+void BM_Convert(benchmark::State& state, Text kind, bool in_place) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const std::string text = make_text(kind, size);
+    std::vector<char> in(text.begin(), text.end());
+    std::vector<char> out(size);
+    char* const to = in_place ? in.data() : out.data();
+    if (std::string(to, br2nl_convert(to, in.data(), size)) != br2nl::testing::reference_br2nl(text)) {
+        state.SkipWithError("the output differs from the reference");
+        return;
+    }
+    for (auto _ : state) {
+        if (in_place) {
+            state.PauseTiming();
+            std::memcpy(in.data(), text.data(), size);
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(br2nl_convert(to, in.data(), size));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+// What one call costs on a short string of tagged text, to be read beside
+// BM_Memcpy of the same size: the work is about a copy's.
+void BM_ConvertShort(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const std::string text = make_text(Text::kTags, size);
+    std::vector<char> out(size);
+    benchmark::DoNotOptimize(out.data());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(br2nl_convert(out.data(), text.data(), size));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+// The size is known only at run time, as the conversion's is, so the C
+// library's memcpy() runs, not an inlined copy. At 16 MiB it is the bound
+// of a conversion out of place, which reads and writes as much when there
+// is no tag.
+void BM_Memcpy(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const std::string text = make_text(Text::kTags, size);
+    std::vector<char> out(size);
+    benchmark::DoNotOptimize(out.data());
+    for (auto _ : state) {
+        std::memcpy(out.data(), text.data(), size);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
 constexpr std::int64_t kSmallest = 8;
 constexpr std::int64_t kLargest = 16 << 20;
+const std::vector<std::int64_t> kShortStrings = {16, 64, 256};
 
-// BM_ScanBuffer/<path>/<text>/<size> for every path and text.
+// BM_ScanBuffer/<path>/<text>/<size> for every path and text; beside it
+// BM_Convert and BM_ConvertInPlace/<path>/<text>/16777216, and
+// BM_ConvertShort/<path>/<size> for the short strings; and BM_Memcpy.
 void register_benchmarks() {
     using br2nl::BlockPath;
     const struct {
@@ -129,8 +189,26 @@ void register_benchmarks() {
                                          })
                 ->RangeMultiplier(8)
                 ->Range(kSmallest, kLargest);
+            for (bool in_place : {false, true}) {
+                const std::string convert = std::string(in_place ? "BM_ConvertInPlace/" : "BM_Convert/") +
+                                            br2nl::yy_block_path_name(path) + "/" + text.name;
+                benchmark::RegisterBenchmark(convert.c_str(),
+                                             [path, kind = text.kind, in_place](benchmark::State& state) {
+                                                 br2nl::yy_use_block_path(path);
+                                                 BM_Convert(state, kind, in_place);
+                                             })
+                    ->Arg(kLargest);
+            }
         }
+        const std::string short_strings = std::string("BM_ConvertShort/") + br2nl::yy_block_path_name(path);
+        benchmark::RegisterBenchmark(short_strings.c_str(),
+                                     [path](benchmark::State& state) {
+                                         br2nl::yy_use_block_path(path);
+                                         BM_ConvertShort(state);
+                                     })
+            ->ArgsProduct({kShortStrings});
     }
+    benchmark::RegisterBenchmark("BM_Memcpy", BM_Memcpy)->ArgsProduct({kShortStrings})->Arg(kLargest);
 }
 
 // With the widest path, which the scanner chooses by itself.

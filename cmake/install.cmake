@@ -36,7 +36,7 @@ string(REGEX REPLACE "/$" "" BR2NL_PC_TO_PREFIX ${BR2NL_PC_TO_PREFIX})
 configure_file(cmake/br2nl.pc.in ${PROJECT_BINARY_DIR}/br2nl.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/br2nl.pc DESTINATION ${BR2NL_PKGCONFIG_DIR})
 
-install(FILES examples/CMakeLists.txt examples/scan_string.c examples/chain_files.c
+install(FILES examples/CMakeLists.txt examples/scan_string.c examples/chain_files.c examples/convert_file.c
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # The licence goes where a Debian package keeps it, and where the package
 # built from this install must have it.

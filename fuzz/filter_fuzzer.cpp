@@ -31,7 +31,7 @@
 namespace {
 
 using br2nl::testing::reference_br2nl;
-using br2nl::testing::without_unfinished_token;
+using br2nl::testing::without_tag_beginning;
 using namespace br2nl::fuzzing;
 
 // Every path of the scanner depends only on the few bytes of an unfinished
@@ -282,7 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // an unfinished token; a terminal read drops the line it was reading,
         // after the pieces of it that earlier refills took.
         const std::string delivered = r.pieces[last].substr(0, r.script.fail_at);
-        const std::string most = before_last + reference_br2nl(without_unfinished_token(delivered));
+        const std::string most = before_last + reference_br2nl(without_tag_beginning(delivered));
         const std::string least =
             line_by_line(r, last)
                 ? before_last + reference_br2nl(delivered.substr(0, delivered.rfind('\n') + 1))

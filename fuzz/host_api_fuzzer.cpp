@@ -50,7 +50,7 @@ namespace {
 
 using br2nl::yy_current_buffer;
 using br2nl::testing::reference_br2nl;
-using br2nl::testing::without_unfinished_token;
+using br2nl::testing::without_tag_beginning;
 using namespace br2nl::fuzzing;
 
 constexpr std::size_t kMaxText = 64;      // per string, bytes or block: tags, not volume
@@ -343,7 +343,7 @@ class Session {
         s->read_to_end = true;
         if (s->script.fail_at == kNever) return reference_br2nl(s->data);
         failed_ = true;
-        return reference_br2nl(without_unfinished_token(s->data.substr(0, s->script.fail_at)));
+        return reference_br2nl(without_tag_beginning(s->data.substr(0, s->script.fail_at)));
     }
 
     // Runs the model over one scan, choosing what the hook does at each

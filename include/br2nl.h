@@ -7,12 +7,17 @@
  *
  * The scanner is not reentrant: all of its state lives in variables that
  * are shared by the whole process, so there is one scanner per process,
- * driven from one thread.
+ * driven from one thread at a time.
  *
  * Errors: an operation that cannot go on (memory exhausted, a read or
  * write error, a bad argument) prints one line on standard error and ends
  * the process with exit status 2. Only yy_scan_buffer() reports a refusal
  * to its caller, by returning NULL.
+ *
+ * The conversion calls at the end of this header (br2nl_convert() and the
+ * br2nl_stream_ calls) stand beside the scanner: they give the same output
+ * for bytes in memory, keep no state but the caller's, and any number of
+ * threads may call them at once. They never end the process.
  *
  * The manual page br2nl(3) describes every operation, who owns which
  * memory, and every message.
@@ -28,9 +33,9 @@
  * library was loaded at run time.
  */
 #define BR2NL_VERSION_MAJOR 0
-#define BR2NL_VERSION_MINOR 1
+#define BR2NL_VERSION_MINOR 2
 #define BR2NL_VERSION_PATCH 0
-/* MAJOR * 10000 + MINOR * 100 + PATCH: 100 for 0.1.0, 10203 for 1.2.3. */
+/* MAJOR * 10000 + MINOR * 100 + PATCH: 200 for 0.2.0, 10203 for 1.2.3. */
 #define BR2NL_VERSION_NUMBER \
     (BR2NL_VERSION_MAJOR * 10000 + BR2NL_VERSION_MINOR * 100 + BR2NL_VERSION_PATCH)
 /* "MAJOR.MINOR.PATCH"; the helpers expand a macro before quoting it. */
@@ -41,6 +46,7 @@
     BR2NL_EXPAND_AND_QUOTE_(BR2NL_VERSION_MINOR) "."        \
     BR2NL_EXPAND_AND_QUOTE_(BR2NL_VERSION_PATCH)
 
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -205,6 +211,90 @@ BR2NL_API YY_BUFFER_STATE yy_scan_string(const char *yy_str);
  * major version than the header it was compiled with.
  */
 BR2NL_API const char *br2nl_version(void);
+
+/*
+ * Conversion of bytes in memory.
+ *
+ * Each "<br>" and "<BR>" becomes one newline and every other byte, NUL
+ * bytes included, is copied: the output is exactly what yylex() writes
+ * for the same bytes. The calls use no global state, no lock and no FILE,
+ * allocate nothing and cannot fail, so any number of threads may convert
+ * at once, each into its own output and with its own br2nl_stream.
+ *
+ * A null pointer through which a call would read or write is misuse: the
+ * call then returns BR2NL_MISUSE and reads, writes and changes nothing.
+ */
+
+/* The result of misuse. No conversion writes that many bytes. */
+#define BR2NL_MISUSE ((size_t)-1)
+
+/*
+ * The most bytes a br2nl_stream holds back at the end of a piece: the
+ * first bytes of a tag that the piece cut off ("<", "<b", "<BR", ...).
+ */
+#define BR2NL_HELD_MAX 3
+
+/*
+ * Converts the whole input, the `len` bytes at `in`, into `out`.
+ *
+ * Writes at most `len` bytes: `out` needs no more room than the input
+ * takes, and may be `in` itself, which converts in place, or lie before
+ * `in` in the same array; it must not lie behind `in` within the input.
+ * Returns the number of bytes written. With `len` 0 it writes nothing and
+ * returns 0, whatever the pointers. Returns BR2NL_MISUSE when `len` is
+ * not 0 and `in` or `out` is NULL.
+ */
+BR2NL_API size_t br2nl_convert(char *out, const char *in, size_t len);
+
+/*
+ * The state of a conversion whose input arrives in pieces: the bytes a
+ * piece has cut off from a tag, which only the next piece can decide. Its
+ * size is fixed, so it can live anywhere, on the stack too. Its fields
+ * are private: only the calls below read or change them. It owns no
+ * memory; one that is no longer needed is simply dropped.
+ */
+struct br2nl_stream {
+    char held[BR2NL_HELD_MAX]; /* private: the first bytes of a tag, held back */
+    unsigned char held_count;  /* private: how many of them, 0 to BR2NL_HELD_MAX */
+};
+typedef struct br2nl_stream br2nl_stream;
+
+/*
+ * Makes `stream` ready for a new input: it holds nothing. Call it before
+ * the first piece. Does nothing when `stream` is NULL.
+ */
+BR2NL_API void br2nl_stream_init(br2nl_stream *stream);
+
+/*
+ * Converts the next piece of the input, the `len` bytes at `in` (any
+ * number, 0 included), into `out`.
+ *
+ * Writes what the piece decides: first the bytes held back from the
+ * pieces before, once the piece shows whether they begin a tag, then the
+ * piece's own converted bytes. Holds back the bytes at the end of the
+ * piece that begin a tag without finishing it, at most BR2NL_HELD_MAX.
+ * Splitting an input anywhere gives the output of br2nl_convert() on it
+ * whole. Writes at most `len` + BR2NL_HELD_MAX bytes, the room `out`
+ * needs; `out` must not overlap the input, except that it may lie
+ * BR2NL_HELD_MAX or more bytes before `in` in the same array (an input
+ * read in behind that much room converts in place). Returns the number
+ * of bytes written. With `len` 0 it writes nothing and returns 0.
+ * Returns BR2NL_MISUSE, changing nothing, when `stream` is NULL, or when
+ * `len` is not 0 and `in` or `out` is NULL.
+ *
+ * Next: call it with the next piece, or br2nl_stream_finish() when the
+ * input has ended.
+ */
+BR2NL_API size_t br2nl_stream_convert(br2nl_stream *stream, char *out, const char *in, size_t len);
+
+/*
+ * Ends the input: writes into `out` the bytes `stream` holds back,
+ * unchanged (a tag that the input ends before it is finished is no tag),
+ * and returns their number, at most BR2NL_HELD_MAX. The stream is then
+ * ready for a new input, as after br2nl_stream_init(). Returns
+ * BR2NL_MISUSE, changing nothing, when `stream` or `out` is NULL.
+ */
+BR2NL_API size_t br2nl_stream_finish(br2nl_stream *stream, char *out);
 
 #ifdef __cplusplus
 }

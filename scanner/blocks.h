@@ -3,6 +3,7 @@
 #ifndef BR2NL_SCANNER_BLOCKS_H
 #define BR2NL_SCANNER_BLOCKS_H
 
+#include <atomic>
 #include <cstddef>
 
 namespace br2nl {
@@ -42,9 +43,15 @@ inline constexpr BlockPath BLOCK_PATHS[] = {BlockPath::PORTABLE, BlockPath::SSE2
 // nothing to emulate; both are the same copier.
 enum class Instructions { NATIVE, EMULATED };
 
-// The copier the driver calls. It starts as one that chooses the widest
-// path this processor runs, on the first call.
-extern BlockCopier yy_copy_blocks;
+// The copier the driver and the conversions (br2nl_convert()) call. It
+// starts as one that chooses the widest path this processor runs, on the
+// first call. Conversions run in any number of threads, so the first call
+// may choose in several at once while tests choose too: the pointer is
+// atomic. Relaxed loads and stores are enough, since the pointer is all
+// that passes between threads; the code it points to is there from the
+// start. Such a load is a plain one, so the driver's call costs what it
+// did.
+extern std::atomic<BlockCopier> yy_copy_blocks;
 
 // The copier of `path` with its instructions run as `how` says; null when
 // this processor or this build cannot run it.

@@ -19,6 +19,12 @@
 // A NUL of the data is matched in NUL_CLASS (the end-of-buffer action re-
 // runs it so), and NUL_CLASS is one of the classes the first two points
 // cover: the block path copies a NUL of the data like any other byte.
+//
+// The conversion of text in pieces (library/convert.cpp) rests on two more:
+// at the end of a piece, a match at TAG_BEGIN with fewer than three bytes
+// behind it waits for more exactly when those bytes are a tag's first ones
+// (else it is TAG_BEGIN alone); and when the input ends behind a tag's
+// first bytes, each of them is a token by itself.
 #ifndef BR2NL_SCANNER_TAGS_H
 #define BR2NL_SCANNER_TAGS_H
 
@@ -38,8 +44,10 @@ struct MatchResult {
 };
 
 // The match loop and the choice of the longest accepted prefix, from the
-// start state over `n` classes; undecided when the loop wants more.
-constexpr MatchResult match_classes(const YY_CHAR* classes, std::size_t n) {
+// start state over `n` classes; undecided when the loop wants more, unless
+// the input ends behind them: then the driver takes the longest accepted
+// prefix of what it has.
+constexpr MatchResult match_classes(const YY_CHAR* classes, std::size_t n, bool input_ends = false) {
     yy_state_type s = 1;
     MatchResult last_accepting{};
     for (std::size_t i = 0; i < n; ++i) {
@@ -51,7 +59,9 @@ constexpr MatchResult match_classes(const YY_CHAR* classes, std::size_t n) {
             return last_accepting;
         }
     }
-    return {};
+    if (!input_ends) return {};
+    if (yy_accept[static_cast<std::size_t>(s)] != 0) return {yy_accept[static_cast<std::size_t>(s)], n};
+    return last_accepting;
 }
 
 // The number of bytes of class `c`, and the last of them.
@@ -100,6 +110,17 @@ constexpr TagSet tags_of_the_tables() {
 
 inline constexpr TagSet TAGS = tags_of_the_tables();
 
+// Whether the `n` bytes at `p` (at most TAG_LENGTH) are the first `n` of
+// some tag: with n == TAG_LENGTH, a tag.
+constexpr bool begins_like_a_tag(const char* p, std::size_t n) {
+    for (std::size_t t = 0; t < TAGS.count; ++t) {
+        bool same = true;
+        for (std::size_t i = 0; i < n; ++i) same = same && p[i] == TAGS.bytes[t][i];
+        if (same) return true;
+    }
+    return false;
+}
+
 namespace tag_checks {
 
 constexpr bool tags_begin_alone() {
@@ -143,24 +164,66 @@ constexpr bool three_bytes_decide_a_match_at_tag_begin() {
     return true;
 }
 
+// The classes of a tag's first `n` bytes; every class on a tag's path
+// holds one byte, so these are the byte strings begins_like_a_tag() finds.
+constexpr bool classes_begin_a_tag(const YY_CHAR* c, std::size_t n) {
+    for (std::size_t t = 0; t < TAGS.count; ++t) {
+        bool same = true;
+        for (std::size_t i = 0; i < n; ++i) same = same && c[i] == yy_class_of(static_cast<unsigned char>(TAGS.bytes[t][i]));
+        if (same) return true;
+    }
+    return false;
+}
+
+// At the end of a piece of text with more to come, a match at TAG_BEGIN
+// with fewer than three bytes behind it waits for more exactly when those
+// bytes are a tag's first ones; otherwise it is TAG_BEGIN alone, whatever
+// follows. So a piece holds back a tag's first bytes and nothing else.
+constexpr bool only_tag_beginnings_wait() {
+    const YY_CHAR begin = yy_class_of(static_cast<unsigned char>(TAG_BEGIN));
+    for (std::size_t n = 1; n < TAG_LENGTH; ++n) {
+        std::size_t combinations = 1;
+        for (std::size_t i = 1; i < n; ++i) combinations *= CLASS_COUNT - 1;
+        for (std::size_t k = 0; k < combinations; ++k) {
+            YY_CHAR c[TAG_LENGTH] = {begin};
+            for (std::size_t i = 1, rest = k; i < n; ++i, rest /= CLASS_COUNT - 1)
+                c[i] = static_cast<YY_CHAR>(1 + rest % (CLASS_COUNT - 1));
+            const MatchResult m = match_classes(c, n);
+            const bool waits = m.action == 0;
+            if (waits != classes_begin_a_tag(c, n)) return false;
+            if (!waits && (m.action != ACTION_ANY_BYTE || m.length != 1)) return false;
+        }
+    }
+    return true;
+}
+
+// When the input ends behind a tag's first bytes, TAG_BEGIN is a token by
+// itself, and so is each byte behind it (other_bytes_are_whole_tokens()):
+// what was held back comes out as it went in.
+constexpr bool tag_beginnings_end_as_bytes() {
+    for (std::size_t t = 0; t < TAGS.count; ++t)
+        for (std::size_t n = 1; n < TAG_LENGTH; ++n) {
+            YY_CHAR c[TAG_LENGTH] = {};
+            for (std::size_t i = 0; i < n; ++i) c[i] = yy_class_of(static_cast<unsigned char>(TAGS.bytes[t][i]));
+            const MatchResult m = match_classes(c, n, true);
+            if (m.action != ACTION_ANY_BYTE || m.length != 1) return false;
+        }
+    return true;
+}
+
 static_assert(TAGS.ok && TAGS.count == 2, "the tags are not two strings of four bytes with a class each");
 static_assert(tags_begin_alone(), "a tag holds TAG_BEGIN or a NUL past its first byte");
 static_assert(other_bytes_are_whole_tokens(), "a byte other than TAG_BEGIN can begin a longer token");
 static_assert(three_bytes_decide_a_match_at_tag_begin(), "a match at TAG_BEGIN may read more than three bytes");
 static_assert(NUL_CLASS != 0, "a NUL of the data must match like one of the classes checked here");
 static_assert(class_is_a_whole_token(NUL_CLASS), "a NUL of the data can begin a longer token");
+static_assert(only_tag_beginnings_wait(), "a match at TAG_BEGIN cut short waits for more, yet begins no tag");
+static_assert(tag_beginnings_end_as_bytes(), "a tag's first bytes at the end of the input are not bytes alone");
 
 }  // namespace tag_checks
 
 // Whether the TAG_LENGTH bytes at `p` are a tag.
-inline bool is_tag(const char* p) {
-    for (std::size_t t = 0; t < TAGS.count; ++t) {
-        bool same = true;
-        for (std::size_t i = 0; i < TAG_LENGTH; ++i) same = same && p[i] == TAGS.bytes[t][i];
-        if (same) return true;
-    }
-    return false;
-}
+inline bool is_tag(const char* p) { return begins_like_a_tag(p, TAG_LENGTH); }
 
 }  // namespace br2nl
 

@@ -105,7 +105,7 @@ ssize_t read_recording(void* cookie, char* buf, size_t size) {
     if (r->consumed < r->input->size()) {
         const std::string read_so_far = r->input->substr(0, r->consumed);
         const std::string due =
-            reference_br2nl(without_unfinished_token(read_so_far));
+            reference_br2nl(without_tag_beginning(read_so_far));
         if (*r->out != due) r->unwritten_at_each_read.push_back(due.substr(std::min(due.size(), r->out->size())));
     }
     const std::size_t n = std::min(size, r->input->size() - r->consumed);

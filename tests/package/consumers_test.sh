@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs a fresh build of the project into a temporary prefix, moves the
-# prefix elsewhere, and builds the two example hosts in each of the three
+# prefix elsewhere, and builds the three example hosts in each of the three
 # ways the README gives: find_package against the moved prefix,
 # add_subdirectory of the source tree, and cc with pkg-config. Every copy
 # of the hosts must produce the expected output.
@@ -25,6 +25,11 @@ check_hosts() {
     cmp -s "$work/out" "$work/expected" || fail "$1/chain_files wrote: $(cat "$work/out")"
     printf 'chain_files: %s: %s\n' "$work/missing" "No such file or directory" "$work" "Is a directory" >"$work/expected"
     cmp -s "$work/err" "$work/expected" || fail "$1/chain_files reported: $(cat "$work/err")"
+
+    printf 'one<br>two<BR>three<Br><b' >"$work/page"
+    "$1/convert_file" "$work/page" || fail "$1/convert_file exited with $?"
+    printf 'one\ntwo\nthree<Br><b' >"$work/expected"
+    cmp -s "$work/page" "$work/expected" || fail "$1/convert_file left: $(cat "$work/page")"
 }
 printf 'one<br>two<b' >"$work/part1"
 printf 'r>three<BR>' >"$work/part2"
@@ -73,7 +78,7 @@ configure -S "$work/super" -B "$work/super/build"
 for dir in bench tests; do
     [ ! -e "$work/super/build/br2nl/$dir" ] || fail "add_subdirectory adds br2nl's $dir/"
 done
-quietly "$cmake" --build "$work/super/build" -j2 --target scan_string chain_files
+quietly "$cmake" --build "$work/super/build" -j2 --target scan_string chain_files convert_file
 check_hosts "$work/super/build/examples"
 
 # pkg-config and cc alone, linked in the three ways the README gives.
@@ -92,6 +97,8 @@ build_with_cc() {
     quietly "$cc" -std=c99 -Wall -Werror -o "$1/scan_string" "$source/examples/scan_string.c" $cflags $2 $3
     # shellcheck disable=SC2086
     quietly "$cc" -std=c99 -Wall -Werror -o "$1/chain_files" "$source/examples/chain_files.c" $cflags $2
+    # shellcheck disable=SC2086
+    quietly "$cc" -std=c99 -Wall -Werror -o "$1/convert_file" "$source/examples/convert_file.c" $cflags $2 $3
 }
 needed() {
     readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'

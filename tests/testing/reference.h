@@ -23,12 +23,13 @@ inline std::string reference_br2nl(const std::string& in) {
     return out;
 }
 
-// `text` without the unfinished token at its end, which a scan that stops
-// there keeps for the next refill instead of writing: a tag's first bytes.
-// (A NUL byte of the data is a whole token, which the scanner copies
-// without asking for more input.) What a scan of `text` must have written
-// before it reads again is the reference of this.
-inline std::string without_unfinished_token(const std::string& text) {
+// `text` without the first bytes of a tag at its end, which only the bytes
+// behind them can decide: what a conversion in pieces holds back, and what
+// a scan that stops there keeps for the next refill instead of writing (a
+// NUL byte of the data is a whole token, copied without asking for more).
+// What a scan of `text` must have written before it reads again is the
+// reference of this.
+inline std::string without_tag_beginning(const std::string& text) {
     for (std::size_t length = 3; length > 0; --length) {
         if (length > text.size()) continue;
         const std::string tail = text.substr(text.size() - length);

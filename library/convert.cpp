@@ -1,0 +1,213 @@
+// Conversion of bytes in memory, for any number of threads at once.
+//
+// This is the scanner's block path (scanner/blocks.h) over the caller's
+// bytes, with no state but the caller's. The block path decides every
+// token of a text but a TAG_BEGIN too close to the text's end for its
+// lookahead. There tags.h proves the rest from the tables: such a
+// TAG_BEGIN waits for more exactly when the bytes behind it are a tag's
+// first ones, and is a token by itself otherwise; and when the input ends
+// behind a tag's first bytes, each of them is a token by itself.
+//
+// So a text that the input ends with converts as if padded behind its end
+// with a byte that no tag holds: no tag reaches into the padding, and each
+// padding byte comes out as it went in, behind the text's own output. The
+// body of the text goes through the block path where it lies, in whole
+// strides. The block path would take its last bytes, for want of
+// lookahead, byte by byte, at two calls of the C library per TAG_BEGIN;
+// when they hold one, they are copied into a small padded window instead
+// and go through whole blocks there: a short string costs a few blocks and
+// two small copies, whatever it holds.
+//
+// A piece of a longer input holds back the first bytes of a tag at its
+// end, if any, in its br2nl_stream; the rest converts as a text the input
+// ends with. The next piece's first bytes are put behind the held ones in
+// a window of their own, where the block path decides the tokens that
+// begin in the held bytes.
+//
+// This file is the library's, not the scanner's: it shares the block path
+// and the tables with yylex() but none of the scanner's global state, which
+// scanner/ and buffer/ hold.
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <cstring>
+
+#include "br2nl.h"
+#include "scanner/block_kernel.h"
+#include "scanner/blocks.h"
+#include "scanner/tags.h"
+
+namespace br2nl {
+namespace {
+
+// What a stream may have to hold is what the block path leaves undecided
+// at the end of a text.
+static_assert(BR2NL_HELD_MAX == LOOKAHEAD && LOOKAHEAD == TAG_LENGTH - 1);
+static_assert(sizeof br2nl_stream::held == BR2NL_HELD_MAX);
+
+// Every path's block width divides the widest: a stretch of a whole number
+// of strides, with its lookahead behind it, goes through whole blocks.
+constexpr std::size_t STRIDE = BLOCK_SIZE_MAX;
+
+// The body of a text goes through the block path in chunks that stay in a
+// core's cache: the portable path searches a stretch for TAG_BEGIN before
+// it copies it, and over a whole large text would read it from memory
+// twice. A multiple of STRIDE.
+constexpr std::size_t CHUNK = std::size_t{1} << 16;
+static_assert(CHUNK % STRIDE == 0);
+
+// What pads a text behind its end: a byte in no tag, and a token by itself
+// (tags.h), which the block path copies as it is.
+constexpr char PADDING = '\0';
+
+constexpr bool no_tag_holds(char byte) {
+    for (std::size_t t = 0; t < TAGS.count; ++t)
+        for (std::size_t i = 0; i < TAG_LENGTH; ++i)
+            if (TAGS.bytes[t][i] == byte) return false;
+    return true;
+}
+static_assert(no_tag_holds(PADDING));
+
+BlockCopier current_copier() { return yy_copy_blocks.load(std::memory_order_relaxed); }
+
+// Converts the `len` bytes at `in`, a text that the input ends with, into
+// `out`, which has room for `len` bytes and lies at or before `in`.
+// Returns the number of bytes written.
+std::size_t convert_text(BlockCopier copy, char* in, std::size_t len, char* out) {
+    char* const end = in + len;
+    // The body: whole strides whose lookahead lies in the text. Each copy
+    // stops at its limit, or up to LOOKAHEAD bytes past it behind a tag.
+    const std::size_t body = len > LOOKAHEAD ? (len - LOOKAHEAD) / STRIDE * STRIDE : 0;
+    char* const body_end = in + body;
+    Copied copied{in, out};
+    while (copied.in < body_end) {
+        const char* const limit =
+            static_cast<std::size_t>(body_end - copied.in) > CHUNK ? copied.in + CHUNK : body_end;
+        copied = copy(copied.in, limit, end, copied.out);
+    }
+
+    // The rest, fewer than two strides. Without a TAG_BEGIN it needs no
+    // lookahead, and the block path takes it where it lies.
+    const auto rest = static_cast<std::size_t>(end - copied.in);
+    if (!std::memchr(copied.in, TAG_BEGIN, rest))
+        return static_cast<std::size_t>(copy(copied.in, end, end, copied.out).out - out);
+
+    // Else padded to whole strides and their lookahead, in a window: copied
+    // out of the text before anything is written over it. (Loaded right
+    // after it is stored, and wider than stored, the window costs a stall
+    // of some ten nanoseconds on its first block, more than the block.)
+    const std::size_t padded = (rest + STRIDE - 1) / STRIDE * STRIDE;
+    char window[2 * STRIDE + LOOKAHEAD];
+    char converted[2 * STRIDE];
+    assert(padded <= 2 * STRIDE);
+    std::memcpy(window, copied.in, rest);
+    std::memset(window + rest, PADDING, padded + LOOKAHEAD - rest);
+    const Copied tail = copy(window, window + padded, window + padded + LOOKAHEAD, converted);
+    assert(tail.in == window + padded);
+    const auto n = static_cast<std::size_t>(tail.out - converted) - (padded - rest);
+    std::memcpy(copied.out, converted, n);
+    return static_cast<std::size_t>(copied.out - out) + n;
+}
+
+// Converts the tokens that begin before `limit` in the text that ends at
+// `end`, into `out`, which has room for `limit - in` bytes. Returns where
+// it stopped: at or past `limit`, or at a tag's first bytes reaching to
+// `end`, which only the bytes behind `end` can decide.
+Copied convert_until(BlockCopier copy, char* in, const char* limit, const char* end, char* out) {
+    for (;;) {
+        const Copied copied = copy(in, limit, end, out);
+        in = copied.in;
+        out = copied.out;
+        if (in >= limit) return {in, out};
+        // The block path stops short of `limit` only at a TAG_BEGIN it lacks
+        // the lookahead for.
+        const auto rest = static_cast<std::size_t>(end - in);
+        assert(*in == TAG_BEGIN && rest <= LOOKAHEAD);
+        if (begins_like_a_tag(in, rest)) return {in, out};
+        // What follows is no tag's: TAG_BEGIN is a token by itself.
+        *out++ = *in++;
+    }
+}
+
+// The number of bytes at the end of the `len` at `in` that are a tag's
+// first ones, at most LOOKAHEAD. No token that begins before them reaches
+// into them, since TAG_BEGIN occurs in a tag only at its start.
+std::size_t tag_beginning_at_end(const char* in, std::size_t len) {
+    for (std::size_t n = std::min(len, LOOKAHEAD); n > 0; --n)
+        if (begins_like_a_tag(in + len - n, n)) return n;
+    return 0;
+}
+
+void hold(br2nl_stream* stream, const char* in, std::size_t n) {
+    assert(n <= BR2NL_HELD_MAX);
+    std::memcpy(stream->held, in, n);
+    stream->held_count = static_cast<unsigned char>(n);
+}
+
+// Decides the tokens that begin in the bytes `stream` holds, with the
+// first bytes of the piece at `in` behind them, and writes them at `out`.
+// Returns how many bytes of the piece they took, or `len` when the held
+// bytes and the whole piece are still a tag's first bytes; the stream then
+// holds those.
+std::size_t release_held(br2nl_stream* stream, char*& out, const char* in, std::size_t len) {
+    const std::size_t held = stream->held_count;
+    const std::size_t taken = std::min(len, LOOKAHEAD);
+    char window[2 * LOOKAHEAD];
+    std::memcpy(window, stream->held, held);
+    std::memcpy(window + held, in, taken);
+    char* const end = window + held + taken;
+    const Copied copied = convert_until(current_copier(), window, window + held, end, out);
+    out = copied.out;
+    if (copied.in < window + held) {
+        // Only a piece too short to decide anything stops there, and it is
+        // all in the window.
+        assert(taken == len);
+        hold(stream, copied.in, static_cast<std::size_t>(end - copied.in));
+        return len;
+    }
+    stream->held_count = 0;
+    return static_cast<std::size_t>(copied.in - (window + held));
+}
+
+}  // namespace
+}  // namespace br2nl
+
+using namespace br2nl;
+
+// The block path reads the input and writes only at `out`, so the input may
+// be the caller's const bytes.
+size_t br2nl_convert(char* out, const char* in, size_t len) {
+    if (len == 0) return 0;
+    if (!in || !out) return BR2NL_MISUSE;
+    return convert_text(current_copier(), const_cast<char*>(in), len, out);
+}
+
+void br2nl_stream_init(br2nl_stream* stream) {
+    if (stream) stream->held_count = 0;
+}
+
+size_t br2nl_stream_convert(br2nl_stream* stream, char* out, const char* in, size_t len) {
+    if (!stream) return BR2NL_MISUSE;
+    if (len == 0) return 0;
+    if (!in || !out) return BR2NL_MISUSE;
+    char* const start = out;
+    std::size_t taken = 0;
+    if (stream->held_count > 0) {
+        taken = release_held(stream, out, in, len);
+        if (stream->held_count > 0) return static_cast<std::size_t>(out - start);
+    }
+    // Held first: in place, the output may reach over the held bytes.
+    const std::size_t rest = len - taken;
+    const std::size_t held = tag_beginning_at_end(in + taken, rest);
+    hold(stream, in + len - held, held);
+    out += convert_text(current_copier(), const_cast<char*>(in) + taken, rest - held, out);
+    return static_cast<std::size_t>(out - start);
+}
+
+size_t br2nl_stream_finish(br2nl_stream* stream, char* out) {
+    if (!stream || !out) return BR2NL_MISUSE;
+    const std::size_t n = stream->held_count;
+    std::memcpy(out, stream->held, n);
+    stream->held_count = 0;
+    return n;
+}

@@ -1,0 +1,46 @@
+// Every copier of the block path, for the tests that run on each: each
+// path with the processor's instructions, where it has them, and with
+// portable code of the same meaning, which runs anywhere.
+#ifndef BR2NL_TESTS_BLOCK_COPIERS_H
+#define BR2NL_TESTS_BLOCK_COPIERS_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scanner/blocks.h"
+
+namespace br2nl::testing {
+
+struct Copier {
+    BlockPath path;
+    Instructions how;
+};
+
+inline const Copier kCopiers[] = {
+    {BlockPath::PORTABLE, Instructions::NATIVE}, {BlockPath::SSE2, Instructions::NATIVE},
+    {BlockPath::AVX2, Instructions::NATIVE},     {BlockPath::AVX512, Instructions::NATIVE},
+    {BlockPath::SSE2, Instructions::EMULATED},   {BlockPath::AVX2, Instructions::EMULATED},
+    {BlockPath::AVX512, Instructions::EMULATED},
+};
+
+inline std::string copier_name(const Copier& c) {
+    return std::string(yy_block_path_name(c.path)) + (c.how == Instructions::EMULATED ? "_emulated" : "");
+}
+
+// Test names and messages show the copier by its name.
+inline void PrintTo(const Copier& c, std::ostream* os) { *os << copier_name(c); }
+
+// For INSTANTIATE_TEST_SUITE_P: names each instance after its copier.
+inline std::string copier_param_name(const ::testing::TestParamInfo<Copier>& info) { return copier_name(info.param); }
+
+// Makes the scanner and the conversions use `c`; only a native path may
+// be missing, and the test is then skipped. Call it from SetUp(), whose
+// skip skips the test.
+inline void use_or_skip(const Copier& c) {
+    if (!yy_use_block_path(c.path, c.how)) GTEST_SKIP() << copier_name(c) << " does not run on this processor";
+}
+
+}  // namespace br2nl::testing
+
+#endif
