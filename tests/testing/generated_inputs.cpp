@@ -1,6 +1,6 @@
 #include "testing/generated_inputs.h"
 
-#include "scanner/output.h"
+#include "buffer/output.h"
 
 namespace br2nl::testing {
 
