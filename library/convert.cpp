@@ -28,7 +28,6 @@
 // and the tables with yylex() but none of the scanner's global state, which
 // scanner/ and buffer/ hold.
 #include <algorithm>
-#include <atomic>
 #include <cassert>
 #include <cstring>
 
@@ -68,7 +67,7 @@ constexpr bool no_tag_holds(char byte) {
 }
 static_assert(no_tag_holds(PADDING));
 
-BlockCopier current_copier() { return yy_copy_blocks.load(std::memory_order_relaxed); }
+BlockCopier current_copier() { return yy_block_copier_in_use(); }
 
 // Converts the `len` bytes at `in`, a text that the input ends with, into
 // `out`, which has room for `len` bytes and lies at or before `in`.

@@ -67,7 +67,7 @@ namespace {
 // Chooses the widest path on the first copy, then hands over to it.
 Copied choose_and_copy(char* in, const char* limit, const char* text_end, char* out) {
     yy_use_block_path(yy_widest_block_path());
-    return yy_copy_blocks.load(std::memory_order_relaxed)(in, limit, text_end, out);
+    return yy_block_copier_in_use()(in, limit, text_end, out);
 }
 
 template <class Ops>
@@ -91,7 +91,7 @@ BlockCopier emulated_copier(BlockPath path) {
 
 }  // namespace
 
-constinit std::atomic<BlockCopier> yy_copy_blocks{choose_and_copy};
+BlockCopier yy_copy_blocks = choose_and_copy;
 
 BlockCopier yy_block_copier(BlockPath path, Instructions how) {
     if (path == BlockPath::PORTABLE) return yy_copy_portable;
@@ -111,7 +111,7 @@ BlockPath yy_widest_block_path() {
 
 bool yy_use_block_path(BlockPath path, Instructions how) {
     const BlockCopier copier = yy_block_copier(path, how);
-    if (copier) yy_copy_blocks.store(copier, std::memory_order_relaxed);
+    if (copier) __atomic_store_n(&yy_copy_blocks, copier, __ATOMIC_RELAXED);
     return copier != nullptr;
 }
 

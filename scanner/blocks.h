@@ -3,7 +3,6 @@
 #ifndef BR2NL_SCANNER_BLOCKS_H
 #define BR2NL_SCANNER_BLOCKS_H
 
-#include <atomic>
 #include <cstddef>
 
 namespace br2nl {
@@ -47,11 +46,14 @@ enum class Instructions { NATIVE, EMULATED };
 // starts as one that chooses the widest path this processor runs, on the
 // first call. Conversions run in any number of threads, so the first call
 // may choose in several at once while tests choose too: the pointer is
-// atomic. Relaxed loads and stores are enough, since the pointer is all
-// that passes between threads; the code it points to is there from the
-// start. Such a load is a plain one, so the driver's call costs what it
-// did.
-extern std::atomic<BlockCopier> yy_copy_blocks;
+// read and written atomically. Relaxed loads and stores are enough, since
+// the pointer is all that passes between threads; the code it points to is
+// there from the start. Such a load is a plain one, so the driver's call
+// costs what it did. The compiler's atomic builtins, not <atomic>: that
+// header does not compile against musl's.
+extern BlockCopier yy_copy_blocks;
+
+inline BlockCopier yy_block_copier_in_use() { return __atomic_load_n(&yy_copy_blocks, __ATOMIC_RELAXED); }
 
 // The copier of `path` with its instructions run as `how` says; null when
 // this processor or this build cannot run it.
