@@ -18,6 +18,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/br2nl-doc-examples.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
 ln -s "$br2nl" "$work/bin/br2nl"
+# In a cross build $br2nl is a script that runs the filter under an
+# emulator, which would name it by the script's path: it takes the name
+# the examples show from here instead.
+export BR2NL_ARGV0=br2nl
 
 failures=0
 fail() {
