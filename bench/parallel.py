@@ -24,7 +24,6 @@ python3-dask python3-distributed; run with /usr/bin/python3).
 """
 
 import argparse
-import json
 import os
 import shlex
 import subprocess
@@ -66,19 +65,6 @@ def check(corpus, out, command_list, env):
     os.remove(out)
 
 
-def time_commands(out, command_list, env, runs, scratch):
-    """Median and standard deviation of each command's wall time, in seconds."""
-    json_path = os.path.join(scratch, "hyperfine.json")
-    subprocess.run(
-        ["hyperfine", "--style", "none", "--warmup", "1", "--runs", str(runs),
-         "--prepare", f"rm -f {shlex.quote(out)}", "--export-json", json_path,
-         *[command for _, command in command_list]],
-        env=env, check=True, stdout=subprocess.DEVNULL)
-    with open(json_path) as f:
-        results = json.load(f)["results"]
-    return {name: (r["median"], r["stddev"] or 0.0) for (name, _), r in zip(command_list, results)}
-
-
 def print_table(times_by_corpus, names):
     """Median times, and how many times longer each takes than br2nl alone."""
     print("| corpus | " + " | ".join(names) + " |")
@@ -93,12 +79,7 @@ def print_table(times_by_corpus, names):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build-dir", default="build")
-    parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--size", type=int, default=100 << 20, help="bytes per corpus")
-    parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--corpus", action="append", choices=make_corpus.CORPORA,
-                        help="only this corpus (repeatable)")
+    run.add_corpus_arguments(parser)
     parser.add_argument("--block", default="16M",
                         help="bytes per block, in parallel's and Dask's notation alike (16M)")
     args = parser.parse_args()
@@ -106,9 +87,7 @@ def main():
     build_dir = os.path.abspath(args.build_dir)
     if not os.access(os.path.join(build_dir, "br2nl"), os.X_OK):
         sys.exit(f"no filter at {build_dir}/br2nl: build it first")
-    corpora_dir = os.path.join(build_dir, "bench-corpora")
-    subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "make_corpus.py"),
-                    corpora_dir, "--size", str(args.size), "--seed", str(args.seed)], check=True)
+    corpora_dir = run.make_corpora(args)
     # Every command, and every Dask worker, finds the filter as br2nl.
     os.environ["PATH"] = build_dir + os.pathsep + os.environ["PATH"]
     env = dict(os.environ, LC_ALL="C")
@@ -121,7 +100,7 @@ def main():
         def measure(corpus_name, command_list):
             print(f"{corpus_name}: {', '.join(name for name, _ in command_list)}", file=sys.stderr)
             check(os.path.join(corpora_dir, corpus_name), out, command_list, env)
-            times[corpus_name].update(time_commands(out, command_list, env, args.runs, scratch))
+            times[corpus_name].update(run.hyperfine(command_list, out, env, args.runs, scratch))
 
         for name in corpora:
             measure(name, local_commands(os.path.join(corpora_dir, name), out, args.block))

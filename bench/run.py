@@ -107,7 +107,7 @@ def check_and_measure_memory(corpus, expected, env, tool_list, scratch):
 
 
 def timed_output(scratch):
-    return shlex.quote(os.path.join(scratch, "timed-out"))
+    return os.path.join(scratch, "timed-out")
 
 
 def command(argv, corpus, output, scratch):
@@ -117,22 +117,30 @@ def command(argv, corpus, output, scratch):
     argv, input_path = bind(argv, corpus)
     run = f"{shlex.join(argv)} < {shlex.quote(input_path)}"
     if output == "file":
-        return f"{run} > {timed_output(scratch)}"
+        return f"{run} > {shlex.quote(timed_output(scratch))}"
     return f"{run} | cat > /dev/null"
+
+
+def hyperfine(named_commands, removed_before_each, env, runs, scratch):
+    """Times the named shell commands side by side and returns each name's
+    median and standard deviation of wall time, in seconds. The file
+    `removed_before_each` is removed before every timed run, outside the
+    timing."""
+    json_path = os.path.join(scratch, "hyperfine.json")
+    subprocess.run(
+        ["hyperfine", "--style", "none", "--warmup", "1", "--runs", str(runs),
+         "--prepare", f"rm -f {shlex.quote(removed_before_each)}",
+         "--export-json", json_path, *[command for _, command in named_commands]],
+        env=env, check=True, stdout=subprocess.DEVNULL)
+    with open(json_path) as f:
+        results = json.load(f)["results"]
+    return {name: (r["median"], r["stddev"] or 0.0) for (name, _), r in zip(named_commands, results)}
 
 
 def time_tools(corpus, output, env, tool_list, runs, scratch):
     """Median and standard deviation of each tool's wall time, in seconds."""
-    json_path = os.path.join(scratch, "hyperfine.json")
-    commands = [command(argv, corpus, output, scratch) for _, argv in tool_list]
-    subprocess.run(
-        ["hyperfine", "--style", "none", "--warmup", "1", "--runs", str(runs),
-         "--prepare", f"rm -f {timed_output(scratch)}",
-         "--export-json", json_path, *commands],
-        env=env, check=True, stdout=subprocess.DEVNULL)
-    with open(json_path) as f:
-        results = json.load(f)["results"]
-    return {name: (r["median"], r["stddev"] or 0.0) for (name, _), r in zip(tool_list, results)}
+    commands = [(name, command(argv, corpus, output, scratch)) for name, argv in tool_list]
+    return hyperfine(commands, timed_output(scratch), env, runs, scratch)
 
 
 def processor():
@@ -171,14 +179,29 @@ def save_results(rows, args, path):
         chart.draw(results, args.chart)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def add_corpus_arguments(parser):
+    """The options of every benchmark script here: where the build is, which
+    corpora, how large, and how many timed runs of each."""
     parser.add_argument("--build-dir", default="build")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--size", type=int, default=100 << 20, help="bytes per corpus")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--corpus", action="append", choices=make_corpus.CORPORA,
                         help="only this corpus (repeatable)")
+
+
+def make_corpora(args):
+    """Writes the corpora the options ask for into BUILD_DIR/bench-corpora,
+    unless they are there already, and returns that directory."""
+    corpora_dir = os.path.abspath(os.path.join(args.build_dir, "bench-corpora"))
+    subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "make_corpus.py"),
+                    corpora_dir, "--size", str(args.size), "--seed", str(args.seed)], check=True)
+    return corpora_dir
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    add_corpus_arguments(parser)
     parser.add_argument("--path", choices=["portable", "sse2", "avx2", "avx512"],
                         help="force the filter's block path")
     parser.add_argument("--json", metavar="FILE", help="also save the results as JSON")
@@ -195,9 +218,7 @@ def main():
             sys.exit(f"no {program}: build it first")
     path = args.path or subprocess.run([path_filter, "--widest"], check=True, capture_output=True,
                                        text=True).stdout.strip() + " (the widest)"
-    corpora_dir = os.path.join(args.build_dir, "bench-corpora")
-    subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "make_corpus.py"),
-                    corpora_dir, "--size", str(args.size), "--seed", str(args.seed)], check=True)
+    corpora_dir = make_corpora(args)
 
     env = dict(os.environ, LC_ALL="C")
     tool_list = tools(br2nl)

@@ -132,35 +132,30 @@ void BM_Convert(benchmark::State& state, Text kind, bool in_place) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-// What one call costs on a short string of tagged text, to be read beside
-// BM_Memcpy of the same size: the work is about a copy's.
-void BM_ConvertShort(benchmark::State& state) {
+// One call of `copy` per iteration on `size` bytes of tagged text, into a
+// block of its own.
+template <void (*copy)(char* out, const char* in, std::size_t size)>
+void BM_OneCall(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
     const std::string text = make_text(Text::kTags, size);
     std::vector<char> out(size);
     benchmark::DoNotOptimize(out.data());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(br2nl_convert(out.data(), text.data(), size));
+        copy(out.data(), text.data(), size);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-// The size is known only at run time, as the conversion's is, so the C
-// library's memcpy() runs, not an inlined copy. At 16 MiB it is the bound
-// of a conversion out of place, which reads and writes as much when there
-// is no tag.
-void BM_Memcpy(benchmark::State& state) {
-    const auto size = static_cast<std::size_t>(state.range(0));
-    const std::string text = make_text(Text::kTags, size);
-    std::vector<char> out(size);
-    benchmark::DoNotOptimize(out.data());
-    for (auto _ : state) {
-        std::memcpy(out.data(), text.data(), size);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
-}
+// BM_ConvertShort: what one call costs on a short string, to be read
+// beside BM_Memcpy of the same size: the work is about a copy's.
+void convert(char* out, const char* in, std::size_t size) { benchmark::DoNotOptimize(br2nl_convert(out, in, size)); }
+
+// BM_Memcpy: the size is known only at run time, as the conversion's is, so
+// the C library's memcpy() runs, not an inlined copy. At 16 MiB it is the
+// bound of a conversion out of place, which reads and writes as much when
+// there is no tag.
+void copy_bytes(char* out, const char* in, std::size_t size) { std::memcpy(out, in, size); }
 
 constexpr std::int64_t kSmallest = 8;
 constexpr std::int64_t kLargest = 16 << 20;
@@ -204,11 +199,11 @@ void register_benchmarks() {
         benchmark::RegisterBenchmark(short_strings.c_str(),
                                      [path](benchmark::State& state) {
                                          br2nl::yy_use_block_path(path);
-                                         BM_ConvertShort(state);
+                                         BM_OneCall<convert>(state);
                                      })
             ->ArgsProduct({kShortStrings});
     }
-    benchmark::RegisterBenchmark("BM_Memcpy", BM_Memcpy)->ArgsProduct({kShortStrings})->Arg(kLargest);
+    benchmark::RegisterBenchmark("BM_Memcpy", BM_OneCall<copy_bytes>)->ArgsProduct({kShortStrings})->Arg(kLargest);
 }
 
 // With the widest path, which the scanner chooses by itself.

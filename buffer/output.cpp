@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "br2nl.h"
+#include "fatal.h"
 
 namespace br2nl {
 
@@ -54,5 +55,7 @@ void yy_output_hand_over_at_exit() {
     const Gathered g = take_gathered();
     if (g.len > 0) std::fwrite(g.text, 1, g.len, yyout);
 }
+
+void yy_output_failed() { yy_fatal_error("output in scanner failed"); }
 
 }  // namespace br2nl

@@ -49,6 +49,10 @@ void yy_default_output();
 // checking the write: the exit's own message is the one that counts.
 void yy_output_hand_over_at_exit();
 
+// Ends the scan because the gathered output could not be handed over:
+// "output in scanner failed", as a fatal error.
+[[noreturn]] void yy_output_failed();
+
 // Room left for gathering, in bytes.
 inline std::size_t yy_output_room() { return static_cast<std::size_t>(yy_out_buf + OUTPUT_BUFFER_SIZE - yy_out_pos); }
 

@@ -29,8 +29,6 @@ namespace {
 // Everywhere else the output keeps gathering. A refill from a regular file
 // or from memory never waits, so such input leaves in full blocks.
 
-[[noreturn]] void output_failed() { yy_fatal_error("output in scanner failed"); }
-
 // What one read got: a count of bytes, and what failed, which ends the scan.
 enum class Failed { NOTHING, INPUT, OUTPUT };
 struct ReadResult {
@@ -111,7 +109,7 @@ int read_input(char* dest, int limit) {
     const ReadResult r = read_in_mode(in, dest, limit, yy_current_buffer->yy_is_interactive);
     funlockfile(in);
     if (r.failed == Failed::INPUT) yy_fatal_error("input in scanner failed");
-    if (r.failed == Failed::OUTPUT) output_failed();
+    if (r.failed == Failed::OUTPUT) yy_output_failed();
     return r.count;
 }
 
@@ -216,7 +214,7 @@ int refill_current_buffer() {
 
 int yy_get_next_buffer() {
     const int result = refill_current_buffer();
-    if (result != REFILL_MORE_TEXT && !yy_output_hand_over()) output_failed();
+    if (result != REFILL_MORE_TEXT && !yy_output_hand_over()) yy_output_failed();
     return result;
 }
 

@@ -67,8 +67,6 @@ constexpr bool no_tag_holds(char byte) {
 }
 static_assert(no_tag_holds(PADDING));
 
-BlockCopier current_copier() { return yy_block_copier_in_use(); }
-
 // Converts the `len` bytes at `in`, a text that the input ends with, into
 // `out`, which has room for `len` bytes and lies at or before `in`.
 // Returns the number of bytes written.
@@ -155,7 +153,7 @@ std::size_t release_held(br2nl_stream* stream, char*& out, const char* in, std::
     std::memcpy(window, stream->held, held);
     std::memcpy(window + held, in, taken);
     char* const end = window + held + taken;
-    const Copied copied = convert_until(current_copier(), window, window + held, end, out);
+    const Copied copied = convert_until(yy_block_copier_in_use(), window, window + held, end, out);
     out = copied.out;
     if (copied.in < window + held) {
         // Only a piece too short to decide anything stops there, and it is
@@ -178,7 +176,7 @@ using namespace br2nl;
 size_t br2nl_convert(char* out, const char* in, size_t len) {
     if (len == 0) return 0;
     if (!in || !out) return BR2NL_MISUSE;
-    return convert_text(current_copier(), const_cast<char*>(in), len, out);
+    return convert_text(yy_block_copier_in_use(), const_cast<char*>(in), len, out);
 }
 
 void br2nl_stream_init(br2nl_stream* stream) {
@@ -199,7 +197,7 @@ size_t br2nl_stream_convert(br2nl_stream* stream, char* out, const char* in, siz
     const std::size_t rest = len - taken;
     const std::size_t held = tag_beginning_at_end(in + taken, rest);
     hold(stream, in + len - held, held);
-    out += convert_text(current_copier(), const_cast<char*>(in) + taken, rest - held, out);
+    out += convert_text(yy_block_copier_in_use(), const_cast<char*>(in) + taken, rest - held, out);
     return static_cast<std::size_t>(out - start);
 }
 

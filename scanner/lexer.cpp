@@ -53,12 +53,8 @@ int yylex() {
 namespace br2nl {
 namespace {
 
-// A full output buffer that could not be handed over ends the scan: its
-// bytes may be lost.
-[[noreturn]] void output_failed() { yy_fatal_error("output in scanner failed"); }
-
 void gather(const char* text, std::size_t len) {
-    if (!yy_output_bytes(text, len)) output_failed();
+    if (!yy_output_bytes(text, len)) yy_output_failed();
 }
 
 struct Stop {
@@ -183,7 +179,7 @@ void yy_copy_decided_text() {
     *in = yy_hold_char;
     char* const text_end = yy_current_buffer->yy_ch_buf + yy_n_chars;
     while (in < text_end) {
-        if (yy_output_room() < 2 * BLOCK_SIZE_MAX && !yy_output_hand_over()) output_failed();
+        if (yy_output_room() < 2 * BLOCK_SIZE_MAX && !yy_output_hand_over()) yy_output_failed();
         const std::size_t room = yy_output_room();
         const char* const limit = static_cast<std::size_t>(text_end - in) > room ? in + room : text_end;
         const Copied copied = yy_block_copier_in_use()(in, limit, text_end, yy_out_pos);
