@@ -40,8 +40,9 @@ std::FILE* open_sink() {
 }
 
 // Inputs like the corpora of bench/make_corpus.py, made by pieces picked
-// with a seeded std::mt19937, whose sequence the standard fixes.
-enum class Text { kTags, kPlain, kPartialTags, kRandomBytes };
+// with a seeded std::mt19937, whose sequence the standard fixes. kUtf16
+// is the tags text saved as UTF-16LE: a NUL behind every byte, and no tag.
+enum class Text { kTags, kPlain, kPartialTags, kRandomBytes, kUtf16 };
 
 std::string make_text(Text kind, std::size_t size) {
     static const std::vector<std::string> kTagPieces = {
@@ -59,6 +60,9 @@ std::string make_text(Text kind, std::size_t size) {
         case Text::kPlain: s += kPlainPieces[rng() % kPlainPieces.size()]; break;
         case Text::kPartialTags: s += kPartialPieces[rng() % kPartialPieces.size()]; break;
         case Text::kRandomBytes: s += static_cast<char>(rng() & 0xff); break;
+        case Text::kUtf16:
+            for (char c : kTagPieces[rng() % kTagPieces.size()]) s += {c, '\0'};
+            break;
         }
     }
     s.resize(size);
@@ -172,7 +176,8 @@ void register_benchmarks() {
     } texts[] = {{"tags", Text::kTags},
                  {"plain", Text::kPlain},
                  {"partial_tags", Text::kPartialTags},
-                 {"random_bytes", Text::kRandomBytes}};
+                 {"random_bytes", Text::kRandomBytes},
+                 {"utf16", Text::kUtf16}};
     for (BlockPath path : {BlockPath::PORTABLE, BlockPath::SSE2, BlockPath::AVX2, BlockPath::AVX512}) {
         if (!br2nl::yy_block_copier(path)) continue;
         for (const auto& text : texts) {
