@@ -39,6 +39,12 @@ namespace br2nl {
 //                                written, in order, to out; returns their
 //                                count. May write up to W bytes at out,
 //                                never more.
+//   COPIES_TAGLESS_BLOCKS        whether a block with a TAG_BEGIN but no tag
+//                                is copied instead of packed: a branch that
+//                                text dense in tags takes half the time,
+//                                worth it where a pack costs more than the
+//                                branch's misses (by table or in registers;
+//                                not one compress).
 
 // The bytes past a tag's first one: the lookahead a block needs before the
 // first sentinel, and how far a tag reaches into the next block.
@@ -106,9 +112,14 @@ BR2NL_INLINE Copied copy_in_blocks(char* in, const char* limit, const char* text
             out += W;
         } else {
             const std::uint64_t tags = tags_in_block<Ops>(in, begins);
-            const Dropped dropped = dropped_by<W>(tags);
-            out += Ops::pack(in, tags, BLOCK_MASK<W> & ~(dropped.here | carried), out);
-            carried = dropped.carried;
+            if (Ops::COPIES_TAGLESS_BLOCKS && (tags | carried) == 0) {
+                Ops::copy(in, out);
+                out += W;
+            } else {
+                const Dropped dropped = dropped_by<W>(tags);
+                out += Ops::pack(in, tags, BLOCK_MASK<W> & ~(dropped.here | carried), out);
+                carried = dropped.carried;
+            }
         }
         in += W;
     }
@@ -271,6 +282,7 @@ struct Newlined {
 template <std::size_t W, class Pack>
 struct PortableOps {
     static constexpr std::size_t WIDTH = W;
+    static constexpr bool COPIES_TAGLESS_BLOCKS = Pack::COPIES_TAGLESS_BLOCKS;
     static std::uint64_t equal(const char* p, char byte) {
         std::uint64_t m = 0;
         for (std::size_t i = 0; i < W; ++i) m |= std::uint64_t{p[i] == byte} << i;
@@ -284,6 +296,7 @@ struct PortableOps {
 
 // Left-packing 8 bytes at a time in a register: the SSE2 path.
 struct PackInRegisters {
+    static constexpr bool COPIES_TAGLESS_BLOCKS = true;
     template <std::size_t W>
     static std::size_t pack(const char* bytes, std::uint64_t keep, char* out) {
         std::size_t n = 0;
@@ -295,6 +308,7 @@ struct PackInRegisters {
 
 // Left-packing by table, 16 bytes at a time: the AVX2 path.
 struct PackByTable {
+    static constexpr bool COPIES_TAGLESS_BLOCKS = true;
     template <std::size_t W>
     static std::size_t pack(const char* bytes, std::uint64_t keep, char* out) {
         std::size_t n = 0;
@@ -306,6 +320,7 @@ struct PackByTable {
 // One compress of W bytes: the AVX-512 path. Like the instruction, it
 // writes all W bytes, zeros behind the kept ones.
 struct PackByCompress {
+    static constexpr bool COPIES_TAGLESS_BLOCKS = false;
     template <std::size_t W>
     static std::size_t pack(const char* bytes, std::uint64_t keep, char* out) {
         char packed[W] = {};

@@ -20,7 +20,9 @@
 //     the processor has one (AVX-512 VBMI2), with a byte shuffle by a
 //     table indexed by 8 bits of the keep mask where it has not. Either
 //     costs the same however many tags the block holds. A tag may reach
-//     three bytes into the next block, which then begins behind it.
+//     three bytes into the next block, which then begins behind it. Where
+//     the pack is by table or in registers, a block with a TAG_BEGIN but
+//     no tag (UTF-16 text, random bytes) is stored as in 1 instead.
 //
 // A NUL needs nothing of its own: the copier is given the end of the text,
 // which is all the end-of-buffer action uses to tell the sentinel from a

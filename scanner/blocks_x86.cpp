@@ -32,6 +32,7 @@ namespace {
 
 struct Sse2 {
     static constexpr std::size_t WIDTH = 16;
+    static constexpr bool COPIES_TAGLESS_BLOCKS = true;
     BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) __m128i load(const char* p) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     }
@@ -76,6 +77,7 @@ struct Ssse3Shuffle {
 
 struct Avx2 {
     static constexpr std::size_t WIDTH = 32;
+    static constexpr bool COPIES_TAGLESS_BLOCKS = true;
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) __m256i load(const char* p) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
@@ -108,6 +110,7 @@ struct Avx2 {
 // blend has turned into the newline.
 struct Avx512 {
     static constexpr std::size_t WIDTH = 64;
+    static constexpr bool COPIES_TAGLESS_BLOCKS = false;
     BR2NL_PRIMITIVE(BR2NL_AVX512_FEATURES) std::uint64_t equal(const char* p, char byte) {
         return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8(byte));
     }
