@@ -50,11 +50,7 @@ bool yy_output_hand_over() {
 
 bool yy_output_flush() { return yy_output_hand_over() && std::fflush(yyout) == 0; }
 
-void yy_output_hand_over_at_exit() {
-    yy_default_output();
-    const Gathered g = take_gathered();
-    if (g.len > 0) std::fwrite(g.text, 1, g.len, yyout);
-}
+void yy_output_hand_over_at_exit() { (void)yy_output_hand_over(); }
 
 void yy_output_failed() { yy_fatal_error("output in scanner failed"); }
 

@@ -110,15 +110,22 @@ constexpr TagSet tags_of_the_tables() {
 
 inline constexpr TagSet TAGS = tags_of_the_tables();
 
-// Whether the `n` bytes at `p` (at most TAG_LENGTH) are the first `n` of
-// some tag: with n == TAG_LENGTH, a tag.
-constexpr bool begins_like_a_tag(const char* p, std::size_t n) {
+// Whether the `n` items at `p` (at most TAG_LENGTH) are the first `n` of
+// some tag, each item compared with `as(byte)` of the tag's byte.
+template <class Item, class As>
+constexpr bool some_tag_begins_with(const Item* p, std::size_t n, As as) {
     for (std::size_t t = 0; t < TAGS.count; ++t) {
         bool same = true;
-        for (std::size_t i = 0; i < n; ++i) same = same && p[i] == TAGS.bytes[t][i];
+        for (std::size_t i = 0; i < n; ++i) same = same && p[i] == as(TAGS.bytes[t][i]);
         if (same) return true;
     }
     return false;
+}
+
+// Whether the `n` bytes at `p` (at most TAG_LENGTH) are the first `n` of
+// some tag: with n == TAG_LENGTH, a tag.
+constexpr bool begins_like_a_tag(const char* p, std::size_t n) {
+    return some_tag_begins_with(p, n, [](char byte) { return byte; });
 }
 
 namespace tag_checks {
@@ -167,12 +174,7 @@ constexpr bool three_bytes_decide_a_match_at_tag_begin() {
 // The classes of a tag's first `n` bytes; every class on a tag's path
 // holds one byte, so these are the byte strings begins_like_a_tag() finds.
 constexpr bool classes_begin_a_tag(const YY_CHAR* c, std::size_t n) {
-    for (std::size_t t = 0; t < TAGS.count; ++t) {
-        bool same = true;
-        for (std::size_t i = 0; i < n; ++i) same = same && c[i] == yy_class_of(static_cast<unsigned char>(TAGS.bytes[t][i]));
-        if (same) return true;
-    }
-    return false;
+    return some_tag_begins_with(c, n, [](char byte) { return yy_class_of(static_cast<unsigned char>(byte)); });
 }
 
 // At the end of a piece of text with more to come, a match at TAG_BEGIN
