@@ -9,14 +9,10 @@
 // behind a tag's first bytes, each of them is a token by itself.
 //
 // So a text that the input ends with converts as if padded behind its end
-// with a byte that no tag holds: no tag reaches into the padding, and each
-// padding byte comes out as it went in, behind the text's own output. The
-// body of the text goes through the block path where it lies, in whole
-// strides. The block path would take its last bytes, for want of
-// lookahead, byte by byte, at two calls of the C library per TAG_BEGIN;
-// when they hold one, they are copied into a small padded window instead
-// and go through whole blocks there: a short string costs a few blocks and
-// two small copies, whatever it holds.
+// with a byte that no tag holds: no tag reaches into the padding. The
+// block path's copier for such a text (copy_to_end) takes its last bytes
+// in one block that ends where the text does, and finds no tag that would
+// reach past it; a text shorter than a block goes byte by byte.
 //
 // A piece of a longer input holds back the first bytes of a tag at its
 // end, if any, in its br2nl_stream; the rest converts as a text the input
@@ -44,75 +40,32 @@ namespace {
 static_assert(BR2NL_HELD_MAX == LOOKAHEAD && LOOKAHEAD == TAG_LENGTH - 1);
 static_assert(sizeof br2nl_stream::held == BR2NL_HELD_MAX);
 
-// Every path's block width divides the widest: a stretch of a whole number
-// of strides, with its lookahead behind it, goes through whole blocks.
-constexpr std::size_t STRIDE = BLOCK_SIZE_MAX;
-
 // The body of a text goes through the block path in chunks that stay in a
 // core's cache: the portable path searches a stretch for TAG_BEGIN before
 // it copies it, and over a whole large text would read it from memory
-// twice. A multiple of STRIDE.
+// twice.
 constexpr std::size_t CHUNK = std::size_t{1} << 16;
-static_assert(CHUNK % STRIDE == 0);
-
-// What pads a text behind its end: a byte in no tag, and a token by itself
-// (tags.h), which the block path copies as it is.
-constexpr char PADDING = '\0';
-
-constexpr bool no_tag_holds(char byte) {
-    for (std::size_t t = 0; t < TAGS.count; ++t)
-        for (std::size_t i = 0; i < TAG_LENGTH; ++i)
-            if (TAGS.bytes[t][i] == byte) return false;
-    return true;
-}
-static_assert(no_tag_holds(PADDING));
 
 // Converts the `len` bytes at `in`, a text that the input ends with, into
 // `out`, which has room for `len` bytes and lies at or before `in`.
 // Returns the number of bytes written.
-std::size_t convert_text(BlockCopier copy, char* in, std::size_t len, char* out) {
+std::size_t convert_text(const BlockCopiers& copiers, char* in, std::size_t len, char* out) {
     char* const end = in + len;
-    // The body: whole strides whose lookahead lies in the text. Each copy
-    // stops at its limit, or up to LOOKAHEAD bytes past it behind a tag.
-    const std::size_t body = len > LOOKAHEAD ? (len - LOOKAHEAD) / STRIDE * STRIDE : 0;
-    char* const body_end = in + body;
     Copied copied{in, out};
-    while (copied.in < body_end) {
-        const char* const limit =
-            static_cast<std::size_t>(body_end - copied.in) > CHUNK ? copied.in + CHUNK : body_end;
-        copied = copy(copied.in, limit, end, copied.out);
-    }
-
-    // The rest, fewer than two strides. Without a TAG_BEGIN it needs no
-    // lookahead, and the block path takes it where it lies.
-    const auto rest = static_cast<std::size_t>(end - copied.in);
-    if (!std::memchr(copied.in, TAG_BEGIN, rest))
-        return static_cast<std::size_t>(copy(copied.in, end, end, copied.out).out - out);
-
-    // Else padded to whole strides and their lookahead, in a window: copied
-    // out of the text before anything is written over it. (Loaded right
-    // after it is stored, and wider than stored, the window costs a stall
-    // of some ten nanoseconds on its first block, more than the block.)
-    const std::size_t padded = (rest + STRIDE - 1) / STRIDE * STRIDE;
-    char window[2 * STRIDE + LOOKAHEAD];
-    char converted[2 * STRIDE];
-    assert(padded <= 2 * STRIDE);
-    std::memcpy(window, copied.in, rest);
-    std::memset(window + rest, PADDING, padded + LOOKAHEAD - rest);
-    const Copied tail = copy(window, window + padded, window + padded + LOOKAHEAD, converted);
-    assert(tail.in == window + padded);
-    const auto n = static_cast<std::size_t>(tail.out - converted) - (padded - rest);
-    std::memcpy(copied.out, converted, n);
-    return static_cast<std::size_t>(copied.out - out) + n;
+    // Each copy stops at its limit, or up to LOOKAHEAD bytes past it
+    // behind a tag.
+    while (static_cast<std::size_t>(end - copied.in) > CHUNK)
+        copied = copiers.copy(copied.in, copied.in + CHUNK, end, copied.out);
+    return static_cast<std::size_t>(copiers.copy_to_end(in, copied.in, end, copied.out) - out);
 }
 
 // Converts the tokens that begin before `limit` in the text that ends at
 // `end`, into `out`, which has room for `limit - in` bytes. Returns where
 // it stopped: at or past `limit`, or at a tag's first bytes reaching to
 // `end`, which only the bytes behind `end` can decide.
-Copied convert_until(BlockCopier copy, char* in, const char* limit, const char* end, char* out) {
+Copied convert_until(const BlockCopiers& copiers, char* in, const char* limit, const char* end, char* out) {
     for (;;) {
-        const Copied copied = copy(in, limit, end, out);
+        const Copied copied = copiers.copy(in, limit, end, out);
         in = copied.in;
         out = copied.out;
         if (in >= limit) return {in, out};
@@ -153,7 +106,7 @@ std::size_t release_held(br2nl_stream* stream, char*& out, const char* in, std::
     std::memcpy(window, stream->held, held);
     std::memcpy(window + held, in, taken);
     char* const end = window + held + taken;
-    const Copied copied = convert_until(yy_block_copier_in_use(), window, window + held, end, out);
+    const Copied copied = convert_until(yy_block_copiers_in_use(), window, window + held, end, out);
     out = copied.out;
     if (copied.in < window + held) {
         // Only a piece too short to decide anything stops there, and it is
@@ -176,7 +129,7 @@ using namespace br2nl;
 size_t br2nl_convert(char* out, const char* in, size_t len) {
     if (len == 0) return 0;
     if (!in || !out) return BR2NL_MISUSE;
-    return convert_text(yy_block_copier_in_use(), const_cast<char*>(in), len, out);
+    return convert_text(yy_block_copiers_in_use(), const_cast<char*>(in), len, out);
 }
 
 void br2nl_stream_init(br2nl_stream* stream) {
@@ -197,7 +150,7 @@ size_t br2nl_stream_convert(br2nl_stream* stream, char* out, const char* in, siz
     const std::size_t rest = len - taken;
     const std::size_t held = tag_beginning_at_end(in + taken, rest);
     hold(stream, in + len - held, held);
-    out += convert_text(yy_block_copier_in_use(), const_cast<char*>(in) + taken, rest - held, out);
+    out += convert_text(yy_block_copiers_in_use(), const_cast<char*>(in) + taken, rest - held, out);
     return static_cast<std::size_t>(out - start);
 }
 

@@ -52,13 +52,20 @@ inline constexpr std::size_t LOOKAHEAD = TAG_LENGTH - 1;
 
 // The bytes of the block at p where a tag begins: the first byte of some
 // tag, with the tag's other bytes behind it.
-template <class Ops>
+//
+// In a block with its lookahead behind it, a tag's i-th byte is compared
+// in the block shifted by i, loaded at p + i. The last block of a text
+// (LAST) has none: there the block itself is compared and the mask shifted
+// by i instead, so that the lanes whose tag would reach past the block
+// find no tag, as at the end of the input.
+template <class Ops, bool LAST = false>
 BR2NL_INLINE std::uint64_t tags_in_block(const char* p, std::uint64_t begins) {
     static_assert(TAGS.bytes[0][0] == TAG_BEGIN && TAGS.bytes[1][0] == TAG_BEGIN);
     std::uint64_t tags = 0;
     for (std::size_t t = 0; t < TAGS.count; ++t) {
         std::uint64_t m = begins;
-        for (std::size_t i = 1; i < TAG_LENGTH; ++i) m &= Ops::equal(p + i, TAGS.bytes[t][i]);
+        for (std::size_t i = 1; i < TAG_LENGTH; ++i)
+            m &= LAST ? Ops::equal(p, TAGS.bytes[t][i]) >> i : Ops::equal(p + i, TAGS.bytes[t][i]);
         tags |= m;
     }
     return tags;
@@ -87,18 +94,19 @@ template <std::size_t W>
 inline constexpr std::uint64_t BLOCK_MASK = W == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << W) - 1;
 
 // Copies as yy_copy_portable() does (blocks.h), W bytes at a time, while
-// a whole block and its lookahead lie before `limit` and `text_end`, and
-// goes on byte by byte from there. Every block holding no TAG_BEGIN is
-// copied as it is; every other one is left-packed without a branch on its
-// tags. A NUL is an ordinary byte: only the sentinel at text_end ends the
-// text, and no block reads at or past it.
+// a whole block and its lookahead lie before `limit` and `text_end`.
+// Every block holding no TAG_BEGIN is copied as it is; every other one is
+// left-packed without a branch on its tags. A NUL is an ordinary byte:
+// only the sentinel at text_end ends the text, and no block reads at or
+// past it. Stops behind the last block, and behind the bytes its last tag
+// took: at most LOOKAHEAD bytes past `limit`.
 //
 // The blocks follow each other W bytes apart whatever they hold: a tag
 // reaching into the next block drops that block's first bytes through its
 // keep mask instead of moving its load, so that no load waits for the
 // tags of the block before.
 template <class Ops>
-BR2NL_INLINE Copied copy_in_blocks(char* in, const char* limit, const char* text_end, char* out) {
+BR2NL_INLINE Copied copy_whole_blocks(char* in, const char* limit, const char* text_end, char* out) {
     constexpr std::size_t W = Ops::WIDTH;
     static_assert(W <= BLOCK_SIZE_MAX);
     constexpr auto BLOCK = static_cast<std::ptrdiff_t>(W);
@@ -123,10 +131,72 @@ BR2NL_INLINE Copied copy_in_blocks(char* in, const char* limit, const char* text
         }
         in += W;
     }
-    // Past the bytes the last block's last tag took (they are bits 0 on):
-    // at most LOOKAHEAD bytes past `limit`.
-    in += std::bit_width(carried);
-    return yy_copy_portable(in, limit, text_end, out);
+    // The bytes the last block's last tag took are bits 0 on.
+    return {in + std::bit_width(carried), out};
+}
+
+// The scanner's copier: whole blocks, then byte by byte up to `limit`.
+template <class Ops>
+BR2NL_INLINE Copied copy_in_blocks(char* in, const char* limit, const char* text_end, char* out) {
+    const Copied blocks = copy_whole_blocks<Ops>(in, limit, text_end, out);
+    return yy_copy_portable(blocks.in, limit, text_end, blocks.out);
+}
+
+// Copies the n bytes at `from` to `to`, n at most W, in at most two
+// copies of fixed size (which the compiler makes single moves): the first
+// and the last half of the largest half-block n fills. Both are read
+// before either is written, so the bytes may overlap.
+template <std::size_t W>
+BR2NL_INLINE void copy_up_to(const char* from, std::size_t n, char* to) {
+    if constexpr (W == 1) {
+        if (n == 1) *to = *from;
+    } else {
+        constexpr std::size_t HALF = W / 2;
+        if (n < HALF) return copy_up_to<HALF>(from, n, to);
+        char first[HALF];
+        char last[HALF];
+        std::memcpy(first, from, HALF);
+        std::memcpy(last, from + n - HALF, HALF);
+        std::memcpy(to, first, HALF);
+        std::memcpy(to + n - HALF, last, HALF);
+    }
+}
+
+// The last block of a text: the W bytes that end at `text_end`, whose
+// lanes before `in` were converted before. It has no lookahead, so its
+// tags are found as tags_in_block() says for LAST, and it drops no byte
+// of a next block. Its bytes are packed into a block of their own and
+// only those kept are copied out, since `out` has room for no more.
+template <class Ops>
+BR2NL_INLINE char* copy_last_block(const char* block, const char* in, const char* text_end, char* out) {
+    constexpr std::size_t W = Ops::WIDTH;
+    const auto n = static_cast<std::size_t>(text_end - in);
+    if (n == 0) return out;
+    const std::uint64_t todo = BLOCK_MASK<W> >> (W - n) << (W - n);
+    const std::uint64_t begins = Ops::equal(block, TAG_BEGIN) & todo;
+    const std::uint64_t tags = begins ? tags_in_block<Ops, true>(block, begins) : 0;
+    if (tags == 0) {
+        copy_up_to<W>(in, n, out);
+        return out + n;
+    }
+    char packed[W];
+    const std::size_t kept = Ops::pack(block, tags, todo & ~dropped_by<W>(tags).here, packed);
+    copy_up_to<W>(packed, kept, out);
+    return out + kept;
+}
+
+// The conversions' copier (FinalCopier in blocks.h): whole blocks, byte by
+// byte the at most LOOKAHEAD - 1 bytes before the last block, which have
+// their lookahead, and the last block. A text shorter than a block goes
+// byte by byte.
+template <class Ops>
+BR2NL_INLINE char* copy_to_end(const char* text, char* in, const char* text_end, char* out) {
+    constexpr auto BLOCK = static_cast<std::ptrdiff_t>(Ops::WIDTH);
+    if (text_end - text < BLOCK) return yy_copy_portable_to_end(text, in, text_end, out);
+    Copied copied = copy_whole_blocks<Ops>(in, text_end, text_end, out);
+    char* const last = const_cast<char*>(text_end) - BLOCK;
+    if (copied.in < last) copied = yy_copy_portable(copied.in, last, text_end, copied.out);
+    return copy_last_block<Ops>(last, copied.in, text_end, copied.out);
 }
 
 // The bits set in each 8-bit mask. A table, because without a popcount

@@ -64,42 +64,68 @@ Copied yy_copy_portable(char* in, const char* limit, const char* text_end, char*
     return {in, out};
 }
 
+// At the end of the input a TAG_BEGIN with fewer than LOOKAHEAD bytes
+// behind it is a token by itself, as are the bytes behind it.
+char* yy_copy_portable_to_end(const char*, char* in, const char* text_end, char* out) {
+    const Copied copied = yy_copy_portable(in, text_end, text_end, out);
+    const auto rest = static_cast<std::size_t>(text_end - copied.in);
+    std::memmove(copied.out, copied.in, rest);
+    return copied.out + rest;
+}
+
 namespace {
 
-// Chooses the widest path on the first copy, then hands over to it.
+const BlockCopiers PORTABLE_COPIERS{yy_copy_portable, yy_copy_portable_to_end};
+
+// Choose the widest path on the first copy, then hand over to it.
 Copied choose_and_copy(char* in, const char* limit, const char* text_end, char* out) {
     yy_use_block_path(yy_widest_block_path());
-    return yy_block_copier_in_use()(in, limit, text_end, out);
+    return yy_block_copiers_in_use().copy(in, limit, text_end, out);
 }
+
+char* choose_and_copy_to_end(const char* text, char* in, const char* text_end, char* out) {
+    yy_use_block_path(yy_widest_block_path());
+    return yy_block_copiers_in_use().copy_to_end(text, in, text_end, out);
+}
+
+const BlockCopiers CHOOSING_COPIERS{choose_and_copy, choose_and_copy_to_end};
 
 template <class Ops>
 Copied copy_emulated(char* in, const char* limit, const char* text_end, char* out) {
     return copy_in_blocks<Ops>(in, limit, text_end, out);
 }
 
-BlockCopier emulated_copier(BlockPath path) {
+template <class Ops>
+char* copy_to_end_emulated(const char* text, char* in, const char* text_end, char* out) {
+    return copy_to_end<Ops>(text, in, text_end, out);
+}
+
+template <class Ops>
+inline constexpr BlockCopiers EMULATED_COPIERS{copy_emulated<Ops>, copy_to_end_emulated<Ops>};
+
+const BlockCopiers* emulated_copiers(BlockPath path) {
     switch (path) {
     case BlockPath::SSE2:
-        return copy_emulated<PortableOps<16, PackInRegisters>>;
+        return &EMULATED_COPIERS<PortableOps<16, PackInRegisters>>;
     case BlockPath::AVX2:
-        return copy_emulated<PortableOps<32, PackByTable>>;
+        return &EMULATED_COPIERS<PortableOps<32, PackByTable>>;
     case BlockPath::AVX512:
-        return copy_emulated<PortableOps<64, PackByCompress>>;
+        return &EMULATED_COPIERS<PortableOps<64, PackByCompress>>;
     case BlockPath::PORTABLE:
         break;
     }
-    return yy_copy_portable;
+    return &PORTABLE_COPIERS;
 }
 
 }  // namespace
 
-BlockCopier yy_copy_blocks = choose_and_copy;
+const BlockCopiers* yy_copy_blocks = &CHOOSING_COPIERS;
 
-BlockCopier yy_block_copier(BlockPath path, Instructions how) {
-    if (path == BlockPath::PORTABLE) return yy_copy_portable;
-    if (how == Instructions::EMULATED) return emulated_copier(path);
+const BlockCopiers* yy_block_copiers(BlockPath path, Instructions how) {
+    if (path == BlockPath::PORTABLE) return &PORTABLE_COPIERS;
+    if (how == Instructions::EMULATED) return emulated_copiers(path);
 #if defined(__x86_64__)
-    return yy_native_x86_copier(path);
+    return yy_native_x86_copiers(path);
 #else
     return nullptr;
 #endif
@@ -107,14 +133,14 @@ BlockCopier yy_block_copier(BlockPath path, Instructions how) {
 
 BlockPath yy_widest_block_path() {
     for (BlockPath path : {BlockPath::AVX512, BlockPath::AVX2, BlockPath::SSE2})
-        if (yy_block_copier(path)) return path;
+        if (yy_block_copiers(path)) return path;
     return BlockPath::PORTABLE;
 }
 
 bool yy_use_block_path(BlockPath path, Instructions how) {
-    const BlockCopier copier = yy_block_copier(path, how);
-    if (copier) __atomic_store_n(&yy_copy_blocks, copier, __ATOMIC_RELAXED);
-    return copier != nullptr;
+    const BlockCopiers* const copiers = yy_block_copiers(path, how);
+    if (copiers) __atomic_store_n(&yy_copy_blocks, copiers, __ATOMIC_RELAXED);
+    return copiers != nullptr;
 }
 
 const char* yy_block_path_name(BlockPath path) {

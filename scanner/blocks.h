@@ -27,6 +27,23 @@ struct Copied {
 // ordinary byte. What it stops at is the automaton's to match.
 using BlockCopier = Copied (*)(char* in, const char* limit, const char* text_end, char* out);
 
+// Copies the text from `in` to `text_end`, where the input ends, as the
+// rules would: to its end, each TAG_BEGIN too close to it for a tag a
+// token by itself. `text` is where the text begins, at or before `in`: the
+// bytes between are read (in place they may be output already) but not
+// converted, so that the last block may end at `text_end` instead of
+// reading past it. `out` has room for `text_end - in` bytes, and may be
+// `in` or lie before it. Returns the end of what it wrote.
+using FinalCopier = char* (*)(const char* text, char* in, const char* text_end, char* out);
+
+// A path's two copiers: the scanner's, which leaves what the end of a
+// buffer may cut to the automaton, and the conversions', for a text that
+// the input ends with.
+struct BlockCopiers {
+    BlockCopier copy;
+    FinalCopier copy_to_end;
+};
+
 // The widest vector any path uses; the driver makes at least twice this
 // room before each copy, so that a copier never stops for want of room
 // before it has done a block.
@@ -42,22 +59,22 @@ inline constexpr BlockPath BLOCK_PATHS[] = {BlockPath::PORTABLE, BlockPath::SSE2
 // nothing to emulate; both are the same copier.
 enum class Instructions { NATIVE, EMULATED };
 
-// The copier the driver and the conversions (br2nl_convert()) call. It
-// starts as one that chooses the widest path this processor runs, on the
+// The copiers the driver and the conversions (br2nl_convert()) call. They
+// start as ones that choose the widest path this processor runs, on the
 // first call. Conversions run in any number of threads, so the first call
 // may choose in several at once while tests choose too: the pointer is
 // read and written atomically. Relaxed loads and stores are enough, since
-// the pointer is all that passes between threads; the code it points to is
-// there from the start. Such a load is a plain one, so the driver's call
-// costs what it did. The compiler's atomic builtins, not <atomic>: that
-// header does not compile against musl's.
-extern BlockCopier yy_copy_blocks;
+// the pointer is all that passes between threads; the copiers it points to
+// are constant and there from the start. Such a load is a plain one, so
+// the driver's call costs what it did. The compiler's atomic builtins, not
+// <atomic>: that header does not compile against musl's.
+extern const BlockCopiers* yy_copy_blocks;
 
-inline BlockCopier yy_block_copier_in_use() { return __atomic_load_n(&yy_copy_blocks, __ATOMIC_RELAXED); }
+inline const BlockCopiers& yy_block_copiers_in_use() { return *__atomic_load_n(&yy_copy_blocks, __ATOMIC_RELAXED); }
 
-// The copier of `path` with its instructions run as `how` says; null when
-// this processor or this build cannot run it.
-BlockCopier yy_block_copier(BlockPath path, Instructions how = Instructions::NATIVE);
+// The copiers of `path` with their instructions run as `how` says; null
+// when this processor or this build cannot run them.
+const BlockCopiers* yy_block_copiers(BlockPath path, Instructions how = Instructions::NATIVE);
 
 // The widest path this processor runs natively, which the scanner takes.
 BlockPath yy_widest_block_path();
@@ -69,13 +86,15 @@ bool yy_use_block_path(BlockPath path, Instructions how = Instructions::NATIVE);
 
 const char* yy_block_path_name(BlockPath path);
 
-// The byte-by-byte copy: the portable path, and the tail of every other.
+// The byte-by-byte copies: the portable path, the tail of every other
+// path's scanner copier, and the whole of a text too short for a block.
 Copied yy_copy_portable(char* in, const char* limit, const char* text_end, char* out);
+char* yy_copy_portable_to_end(const char* text, char* in, const char* text_end, char* out);
 
 #if defined(__x86_64__)
-// The native copier of `path` when this processor has every feature it
-// uses, else null (blocks_x86.cpp).
-BlockCopier yy_native_x86_copier(BlockPath path);
+// The native copiers of `path` when this processor has every feature they
+// use, else null (blocks_x86.cpp).
+const BlockCopiers* yy_native_x86_copiers(BlockPath path);
 #endif
 
 }  // namespace br2nl

@@ -125,32 +125,33 @@ struct Avx512 {
     }
 };
 
-BR2NL_TARGET(BR2NL_SSE2_FEATURES)
-Copied copy_sse2(char* in, const char* limit, const char* text_end, char* out) {
-    return copy_in_blocks<Sse2>(in, limit, text_end, out);
-}
+// A path's copiers, built with its features.
+#define BR2NL_COPIERS(name, Ops, FEATURES)                                                     \
+    BR2NL_TARGET(FEATURES)                                                                     \
+    Copied copy_##name(char* in, const char* limit, const char* text_end, char* out) {         \
+        return copy_in_blocks<Ops>(in, limit, text_end, out);                                  \
+    }                                                                                          \
+    BR2NL_TARGET(FEATURES)                                                                     \
+    char* copy_to_end_##name(const char* text, char* in, const char* text_end, char* out) {    \
+        return copy_to_end<Ops>(text, in, text_end, out);                                      \
+    }                                                                                          \
+    const BlockCopiers name##_copiers{copy_##name, copy_to_end_##name};
 
-BR2NL_TARGET(BR2NL_AVX2_FEATURES)
-Copied copy_avx2(char* in, const char* limit, const char* text_end, char* out) {
-    return copy_in_blocks<Avx2>(in, limit, text_end, out);
-}
-
-BR2NL_TARGET(BR2NL_AVX512_FEATURES)
-Copied copy_avx512(char* in, const char* limit, const char* text_end, char* out) {
-    return copy_in_blocks<Avx512>(in, limit, text_end, out);
-}
+BR2NL_COPIERS(sse2, Sse2, BR2NL_SSE2_FEATURES)
+BR2NL_COPIERS(avx2, Avx2, BR2NL_AVX2_FEATURES)
+BR2NL_COPIERS(avx512, Avx512, BR2NL_AVX512_FEATURES)
 
 }  // namespace
 
-BlockCopier yy_native_x86_copier(BlockPath path) {
+const BlockCopiers* yy_native_x86_copiers(BlockPath path) {
     __builtin_cpu_init();
     switch (path) {
     case BlockPath::SSE2:
-        return BR2NL_SUPPORTED(BR2NL_SSE2_FEATURES) ? copy_sse2 : nullptr;
+        return BR2NL_SUPPORTED(BR2NL_SSE2_FEATURES) ? &sse2_copiers : nullptr;
     case BlockPath::AVX2:
-        return BR2NL_SUPPORTED(BR2NL_AVX2_FEATURES) ? copy_avx2 : nullptr;
+        return BR2NL_SUPPORTED(BR2NL_AVX2_FEATURES) ? &avx2_copiers : nullptr;
     case BlockPath::AVX512:
-        return BR2NL_SUPPORTED(BR2NL_AVX512_FEATURES) ? copy_avx512 : nullptr;
+        return BR2NL_SUPPORTED(BR2NL_AVX512_FEATURES) ? &avx512_copiers : nullptr;
     case BlockPath::PORTABLE:
         break;
     }

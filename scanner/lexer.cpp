@@ -182,7 +182,7 @@ void yy_copy_decided_text() {
         if (yy_output_room() < 2 * BLOCK_SIZE_MAX && !yy_output_hand_over()) yy_output_failed();
         const std::size_t room = yy_output_room();
         const char* const limit = static_cast<std::size_t>(text_end - in) > room ? in + room : text_end;
-        const Copied copied = yy_block_copier_in_use()(in, limit, text_end, yy_out_pos);
+        const Copied copied = yy_block_copiers_in_use().copy(in, limit, text_end, yy_out_pos);
         in = copied.in;
         yy_out_pos = copied.out;
         // Stopped short of the limit: at what only the automaton can match.

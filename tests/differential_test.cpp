@@ -4,6 +4,7 @@
 // are filter_test's.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
@@ -105,7 +106,7 @@ TEST_P(LargeInputTest, TagsJustBeforeTheOutputFills) {
 // up to the limit or at most LOOKAHEAD bytes past it, and it never went
 // past the end of the text.
 TEST_P(LargeInputTest, CopierStaysInsideItsRoom) {
-    const BlockCopier copy = yy_block_copier(GetParam().path, GetParam().how);
+    const BlockCopier copy = yy_block_copiers(GetParam().path, GetParam().how)->copy;
     std::mt19937 rng(3);
     for (std::size_t room = 0; room <= 3 * BLOCK_SIZE_MAX + 8; ++room) {
         for (std::size_t text_length : {room, room + 2, room + 100}) {
@@ -119,6 +120,27 @@ TEST_P(LargeInputTest, CopierStaysInsideItsRoom) {
                 ASSERT_EQ(text[read], TAG_BEGIN) << "stopped at a byte it decides, room " << room;
             }
             ASSERT_EQ(std::string(out.data(), c.out), reference_br2nl(text.substr(0, read))) << "room " << room;
+        }
+    }
+}
+
+// The conversions' copier's own contract: for every text up to a few of
+// the widest blocks, begun at every byte of it, with the room for output
+// exactly the bytes from there on, what it wrote is the reference output
+// of those bytes as an input of their own. The bytes before where it
+// begins are read, for the last block, but a tag must not begin there.
+TEST_P(LargeInputTest, FinalCopierConvertsFromWhereItBegins) {
+    const FinalCopier copy_to_end = yy_block_copiers(GetParam().path, GetParam().how)->copy_to_end;
+    std::mt19937 rng(5);
+    for (std::size_t length = 0; length <= 3 * BLOCK_SIZE_MAX + 8; ++length) {
+        std::string text = pieces(rng, length);
+        for (std::size_t from = 0; from <= length; ++from) {
+            const std::size_t room = length - from;
+            const auto out = std::make_unique<char[]>(room);
+            char* const end = copy_to_end(text.data(), text.data() + from, text.data() + length, out.get());
+            ASSERT_LE(end, out.get() + room) << "length " << length << ", from " << from;
+            ASSERT_EQ(std::string(out.get(), end), reference_br2nl(text.substr(from)))
+                << "length " << length << ", from " << from;
         }
     }
 }
