@@ -40,23 +40,11 @@ namespace {
 static_assert(BR2NL_HELD_MAX == LOOKAHEAD && LOOKAHEAD == TAG_LENGTH - 1);
 static_assert(sizeof br2nl_stream::held == BR2NL_HELD_MAX);
 
-// The body of a text goes through the block path in chunks that stay in a
-// core's cache: the portable path searches a stretch for TAG_BEGIN before
-// it copies it, and over a whole large text would read it from memory
-// twice.
-constexpr std::size_t CHUNK = std::size_t{1} << 16;
-
 // Converts the `len` bytes at `in`, a text that the input ends with, into
 // `out`, which has room for `len` bytes and lies at or before `in`.
 // Returns the number of bytes written.
 std::size_t convert_text(const BlockCopiers& copiers, char* in, std::size_t len, char* out) {
-    char* const end = in + len;
-    Copied copied{in, out};
-    // Each copy stops at its limit, or up to LOOKAHEAD bytes past it
-    // behind a tag.
-    while (static_cast<std::size_t>(end - copied.in) > CHUNK)
-        copied = copiers.copy(copied.in, copied.in + CHUNK, end, copied.out);
-    return static_cast<std::size_t>(copiers.copy_to_end(in, copied.in, end, copied.out) - out);
+    return copiers.copy_to_end(in, in, in + len, out);
 }
 
 // Converts the tokens that begin before `limit` in the text that ends at

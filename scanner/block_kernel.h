@@ -39,6 +39,12 @@ namespace br2nl {
 //                                written, in order, to out; returns their
 //                                count. May write up to W bytes at out,
 //                                never more.
+//   pack_kept(in, tags, keep, out)   optional: as pack(), but writes only
+//                                the kept bytes, where a masked store can
+//   copy_short_text              the FinalCopier (blocks.h) for a text
+//                                shorter than W bytes: the next narrower
+//                                path's, which the processor has too, or
+//                                yy_copy_portable_to_end
 //   COPIES_TAGLESS_BLOCKS        whether a block with a TAG_BEGIN but no tag
 //                                is copied instead of packed: a branch that
 //                                text dense in tags takes half the time,
@@ -143,9 +149,10 @@ BR2NL_INLINE Copied copy_in_blocks(char* in, const char* limit, const char* text
 }
 
 // Copies the n bytes at `from` to `to`, n at most W, in at most two
-// copies of fixed size (which the compiler makes single moves): the first
-// and the last half of the largest half-block n fills. Both are read
-// before either is written, so the bytes may overlap.
+// moves of fixed size (which the compiler makes single loads and stores):
+// the first and the last half of the largest half-block n fills. `to` may
+// be `from` or lie before it: the last half is read before anything is
+// written, and each move reads before it writes.
 template <std::size_t W>
 BR2NL_INLINE void copy_up_to(const char* from, std::size_t n, char* to) {
     if constexpr (W == 1) {
@@ -153,11 +160,9 @@ BR2NL_INLINE void copy_up_to(const char* from, std::size_t n, char* to) {
     } else {
         constexpr std::size_t HALF = W / 2;
         if (n < HALF) return copy_up_to<HALF>(from, n, to);
-        char first[HALF];
         char last[HALF];
-        std::memcpy(first, from, HALF);
         std::memcpy(last, from + n - HALF, HALF);
-        std::memcpy(to, first, HALF);
+        std::memmove(to, from, HALF);
         std::memcpy(to + n - HALF, last, HALF);
     }
 }
@@ -165,8 +170,10 @@ BR2NL_INLINE void copy_up_to(const char* from, std::size_t n, char* to) {
 // The last block of a text: the W bytes that end at `text_end`, whose
 // lanes before `in` were converted before. It has no lookahead, so its
 // tags are found as tags_in_block() says for LAST, and it drops no byte
-// of a next block. Its bytes are packed into a block of their own and
-// only those kept are copied out, since `out` has room for no more.
+// of a next block. Only its kept bytes may be written, since `out` has
+// room for no more: where they fill less than the block, they are packed
+// into a block of their own and copied out, unless the Ops can store them
+// alone.
 template <class Ops>
 BR2NL_INLINE char* copy_last_block(const char* block, const char* in, const char* text_end, char* out) {
     constexpr std::size_t W = Ops::WIDTH;
@@ -179,24 +186,30 @@ BR2NL_INLINE char* copy_last_block(const char* block, const char* in, const char
         copy_up_to<W>(in, n, out);
         return out + n;
     }
-    char packed[W];
-    const std::size_t kept = Ops::pack(block, tags, todo & ~dropped_by<W>(tags).here, packed);
-    copy_up_to<W>(packed, kept, out);
-    return out + kept;
+    const std::uint64_t keep = todo & ~dropped_by<W>(tags).here;
+    if (n == W) return out + Ops::pack(block, tags, keep, out);
+    if constexpr (requires { Ops::pack_kept(block, tags, keep, out); }) {
+        return out + Ops::pack_kept(block, tags, keep, out);
+    } else {
+        char packed[W];
+        const std::size_t kept = Ops::pack(block, tags, keep, packed);
+        copy_up_to<W>(packed, kept, out);
+        return out + kept;
+    }
 }
 
 // The conversions' copier (FinalCopier in blocks.h): whole blocks, byte by
 // byte the at most LOOKAHEAD - 1 bytes before the last block, which have
-// their lookahead, and the last block. A text shorter than a block goes
-// byte by byte.
+// their lookahead, and the last block. A text shorter than a block goes to
+// the copier of the next narrower path, Ops::copy_short_text.
 template <class Ops>
-BR2NL_INLINE char* copy_to_end(const char* text, char* in, const char* text_end, char* out) {
+BR2NL_INLINE std::size_t copy_to_end(const char* text, char* in, const char* text_end, char* out) {
     constexpr auto BLOCK = static_cast<std::ptrdiff_t>(Ops::WIDTH);
-    if (text_end - text < BLOCK) return yy_copy_portable_to_end(text, in, text_end, out);
+    if (text_end - text < BLOCK) return Ops::copy_short_text(text, in, text_end, out);
     Copied copied = copy_whole_blocks<Ops>(in, text_end, text_end, out);
     char* const last = const_cast<char*>(text_end) - BLOCK;
     if (copied.in < last) copied = yy_copy_portable(copied.in, last, text_end, copied.out);
-    return copy_last_block<Ops>(last, copied.in, text_end, copied.out);
+    return static_cast<std::size_t>(copy_last_block<Ops>(last, copied.in, text_end, copied.out) - out);
 }
 
 // The bits set in each 8-bit mask. A table, because without a popcount

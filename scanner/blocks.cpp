@@ -31,6 +31,12 @@
 // (the portable copier below), and a TAG_BEGIN fewer than three bytes
 // before the end goes to the automaton, which keeps it across the refill.
 //
+// The conversions' copier knows that the input ends with its text, so no
+// tag can reach past that end. Its last block is the W bytes that end
+// there, with the lanes before the bytes still to do masked out, and the
+// tags' other bytes compared in the block itself, their masks shifted:
+// a short string costs a block or two and no byte-by-byte tail.
+//
 // The widest path the processor runs is chosen once, at the first copy.
 // Every path writes the same bytes; tests force each of them, natively and
 // emulated, and compare.
@@ -65,12 +71,18 @@ Copied yy_copy_portable(char* in, const char* limit, const char* text_end, char*
 }
 
 // At the end of the input a TAG_BEGIN with fewer than LOOKAHEAD bytes
-// behind it is a token by itself, as are the bytes behind it.
-char* yy_copy_portable_to_end(const char*, char* in, const char* text_end, char* out) {
-    const Copied copied = yy_copy_portable(in, text_end, text_end, out);
+// behind it is a token by itself, as are the bytes behind it. A long text
+// goes in chunks that stay in a core's cache: each copy searches its
+// stretch for TAG_BEGIN before it copies it, and over a whole large text
+// would read it from memory twice.
+std::size_t yy_copy_portable_to_end(const char*, char* in, const char* text_end, char* out) {
+    constexpr std::ptrdiff_t CHUNK = std::ptrdiff_t{1} << 16;
+    Copied copied{in, out};
+    while (text_end - copied.in > CHUNK) copied = yy_copy_portable(copied.in, copied.in + CHUNK, text_end, copied.out);
+    copied = yy_copy_portable(copied.in, text_end, text_end, copied.out);
     const auto rest = static_cast<std::size_t>(text_end - copied.in);
     std::memmove(copied.out, copied.in, rest);
-    return copied.out + rest;
+    return static_cast<std::size_t>(copied.out - out) + rest;
 }
 
 namespace {
@@ -83,7 +95,7 @@ Copied choose_and_copy(char* in, const char* limit, const char* text_end, char* 
     return yy_block_copiers_in_use().copy(in, limit, text_end, out);
 }
 
-char* choose_and_copy_to_end(const char* text, char* in, const char* text_end, char* out) {
+std::size_t choose_and_copy_to_end(const char* text, char* in, const char* text_end, char* out) {
     yy_use_block_path(yy_widest_block_path());
     return yy_block_copiers_in_use().copy_to_end(text, in, text_end, out);
 }
@@ -96,9 +108,21 @@ Copied copy_emulated(char* in, const char* limit, const char* text_end, char* ou
 }
 
 template <class Ops>
-char* copy_to_end_emulated(const char* text, char* in, const char* text_end, char* out) {
+std::size_t copy_to_end_emulated(const char* text, char* in, const char* text_end, char* out) {
     return copy_to_end<Ops>(text, in, text_end, out);
 }
+
+// The vector paths in portable code, each handing a text too short for its
+// blocks to the one below it, as on the processor (blocks_x86.cpp).
+struct EmulatedSse2 : PortableOps<16, PackInRegisters> {
+    static constexpr FinalCopier copy_short_text = yy_copy_portable_to_end;
+};
+struct EmulatedAvx2 : PortableOps<32, PackByTable> {
+    static constexpr FinalCopier copy_short_text = copy_to_end_emulated<EmulatedSse2>;
+};
+struct EmulatedAvx512 : PortableOps<64, PackByCompress> {
+    static constexpr FinalCopier copy_short_text = copy_to_end_emulated<EmulatedAvx2>;
+};
 
 template <class Ops>
 inline constexpr BlockCopiers EMULATED_COPIERS{copy_emulated<Ops>, copy_to_end_emulated<Ops>};
@@ -106,11 +130,11 @@ inline constexpr BlockCopiers EMULATED_COPIERS{copy_emulated<Ops>, copy_to_end_e
 const BlockCopiers* emulated_copiers(BlockPath path) {
     switch (path) {
     case BlockPath::SSE2:
-        return &EMULATED_COPIERS<PortableOps<16, PackInRegisters>>;
+        return &EMULATED_COPIERS<EmulatedSse2>;
     case BlockPath::AVX2:
-        return &EMULATED_COPIERS<PortableOps<32, PackByTable>>;
+        return &EMULATED_COPIERS<EmulatedAvx2>;
     case BlockPath::AVX512:
-        return &EMULATED_COPIERS<PortableOps<64, PackByCompress>>;
+        return &EMULATED_COPIERS<EmulatedAvx512>;
     case BlockPath::PORTABLE:
         break;
     }

@@ -33,8 +33,8 @@ using BlockCopier = Copied (*)(char* in, const char* limit, const char* text_end
 // bytes between are read (in place they may be output already) but not
 // converted, so that the last block may end at `text_end` instead of
 // reading past it. `out` has room for `text_end - in` bytes, and may be
-// `in` or lie before it. Returns the end of what it wrote.
-using FinalCopier = char* (*)(const char* text, char* in, const char* text_end, char* out);
+// `in` or lie before it. Returns the number of bytes written.
+using FinalCopier = std::size_t (*)(const char* text, char* in, const char* text_end, char* out);
 
 // A path's two copiers: the scanner's, which leaves what the end of a
 // buffer may cut to the automaton, and the conversions', for a text that
@@ -89,7 +89,7 @@ const char* yy_block_path_name(BlockPath path);
 // The byte-by-byte copies: the portable path, the tail of every other
 // path's scanner copier, and the whole of a text too short for a block.
 Copied yy_copy_portable(char* in, const char* limit, const char* text_end, char* out);
-char* yy_copy_portable_to_end(const char* text, char* in, const char* text_end, char* out);
+std::size_t yy_copy_portable_to_end(const char* text, char* in, const char* text_end, char* out);
 
 #if defined(__x86_64__)
 // The native copiers of `path` when this processor has every feature they

@@ -16,7 +16,7 @@
 #define BR2NL_SSE2_FEATURES(F, SEP) F("sse2")
 #define BR2NL_AVX2_FEATURES(F, SEP) F("avx2") SEP F("bmi") SEP F("popcnt")
 #define BR2NL_AVX512_FEATURES(F, SEP) \
-    F("avx512f") SEP F("avx512bw") SEP F("avx512vbmi2") SEP F("bmi") SEP F("popcnt")
+    F("avx512f") SEP F("avx512bw") SEP F("avx512vbmi2") SEP F("avx2") SEP F("bmi") SEP F("popcnt")
 
 #define BR2NL_FEATURE_NAME(feature) feature
 #define BR2NL_FEATURE_SUPPORTED(feature) __builtin_cpu_supports(feature)
@@ -30,7 +30,21 @@ namespace {
 // the compiler to inline into the path's copier (see BR2NL_INLINE).
 #define BR2NL_PRIMITIVE(FEATURES) BR2NL_TARGET(FEATURES) static
 
+// A path's copiers, built with its features; each path's follow its Ops,
+// so that the next wider path can hand it a text too short for its own.
+#define BR2NL_COPIERS(name, Ops, FEATURES)                                                     \
+    BR2NL_TARGET(FEATURES)                                                                     \
+    Copied copy_##name(char* in, const char* limit, const char* text_end, char* out) {         \
+        return copy_in_blocks<Ops>(in, limit, text_end, out);                                  \
+    }                                                                                          \
+    BR2NL_TARGET(FEATURES)                                                                     \
+    std::size_t copy_to_end_##name(const char* text, char* in, const char* text_end, char* out) {\
+        return copy_to_end<Ops>(text, in, text_end, out);                                      \
+    }                                                                                          \
+    const BlockCopiers name##_copiers{copy_##name, copy_to_end_##name};
+
 struct Sse2 {
+    static constexpr FinalCopier copy_short_text = yy_copy_portable_to_end;
     static constexpr std::size_t WIDTH = 16;
     static constexpr bool COPIES_TAGLESS_BLOCKS = true;
     BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) __m128i load(const char* p) {
@@ -63,6 +77,8 @@ struct Sse2 {
     }
 };
 
+BR2NL_COPIERS(sse2, Sse2, BR2NL_SSE2_FEATURES)
+
 // pack_16()'s instruction: SSSE3's byte shuffle, which every AVX2
 // processor has.
 struct Ssse3Shuffle {
@@ -76,6 +92,7 @@ struct Ssse3Shuffle {
 };
 
 struct Avx2 {
+    static constexpr FinalCopier copy_short_text = copy_to_end_sse2;
     static constexpr std::size_t WIDTH = 32;
     static constexpr bool COPIES_TAGLESS_BLOCKS = true;
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) __m256i load(const char* p) {
@@ -106,9 +123,12 @@ struct Avx2 {
     }
 };
 
+BR2NL_COPIERS(avx2, Avx2, BR2NL_AVX2_FEATURES)
+
 // One compress leaves out the bytes behind each tag's first one, which a
 // blend has turned into the newline.
 struct Avx512 {
+    static constexpr FinalCopier copy_short_text = copy_to_end_avx2;
     static constexpr std::size_t WIDTH = 64;
     static constexpr bool COPIES_TAGLESS_BLOCKS = false;
     BR2NL_PRIMITIVE(BR2NL_AVX512_FEATURES) std::uint64_t equal(const char* p, char byte) {
@@ -117,28 +137,25 @@ struct Avx512 {
     BR2NL_PRIMITIVE(BR2NL_AVX512_FEATURES) void copy(const char* in, char* out) {
         _mm512_storeu_si512(out, _mm512_loadu_si512(in));
     }
+    BR2NL_PRIMITIVE(BR2NL_AVX512_FEATURES) __m512i newlined(const char* in, std::uint64_t tags) {
+        return _mm512_mask_blend_epi8(tags, _mm512_loadu_si512(in), _mm512_set1_epi8('\n'));
+    }
     BR2NL_PRIMITIVE(BR2NL_AVX512_FEATURES) std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep,
                                                            char* out) {
-        const __m512i newlined = _mm512_mask_blend_epi8(tags, _mm512_loadu_si512(in), _mm512_set1_epi8('\n'));
-        _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, newlined));
+        _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, newlined(in, tags)));
         return static_cast<std::size_t>(__builtin_popcountll(keep));
+    }
+    // Each tag keeps its newline, so a block with a tag keeps a byte and the
+    // shift is less than 64.
+    BR2NL_PRIMITIVE(BR2NL_AVX512_FEATURES) std::size_t pack_kept(const char* in, std::uint64_t tags,
+                                                                std::uint64_t keep, char* out) {
+        const auto kept = static_cast<unsigned>(__builtin_popcountll(keep));
+        const std::uint64_t stored = ~std::uint64_t{0} >> (64 - kept);
+        _mm512_mask_storeu_epi8(out, stored, _mm512_maskz_compress_epi8(keep, newlined(in, tags)));
+        return kept;
     }
 };
 
-// A path's copiers, built with its features.
-#define BR2NL_COPIERS(name, Ops, FEATURES)                                                     \
-    BR2NL_TARGET(FEATURES)                                                                     \
-    Copied copy_##name(char* in, const char* limit, const char* text_end, char* out) {         \
-        return copy_in_blocks<Ops>(in, limit, text_end, out);                                  \
-    }                                                                                          \
-    BR2NL_TARGET(FEATURES)                                                                     \
-    char* copy_to_end_##name(const char* text, char* in, const char* text_end, char* out) {    \
-        return copy_to_end<Ops>(text, in, text_end, out);                                      \
-    }                                                                                          \
-    const BlockCopiers name##_copiers{copy_##name, copy_to_end_##name};
-
-BR2NL_COPIERS(sse2, Sse2, BR2NL_SSE2_FEATURES)
-BR2NL_COPIERS(avx2, Avx2, BR2NL_AVX2_FEATURES)
 BR2NL_COPIERS(avx512, Avx512, BR2NL_AVX512_FEATURES)
 
 }  // namespace

@@ -137,9 +137,9 @@ TEST_P(LargeInputTest, FinalCopierConvertsFromWhereItBegins) {
         for (std::size_t from = 0; from <= length; ++from) {
             const std::size_t room = length - from;
             const auto out = std::make_unique<char[]>(room);
-            char* const end = copy_to_end(text.data(), text.data() + from, text.data() + length, out.get());
-            ASSERT_LE(end, out.get() + room) << "length " << length << ", from " << from;
-            ASSERT_EQ(std::string(out.get(), end), reference_br2nl(text.substr(from)))
+            const std::size_t n = copy_to_end(text.data(), text.data() + from, text.data() + length, out.get());
+            ASSERT_LE(n, room) << "length " << length << ", from " << from;
+            ASSERT_EQ(std::string(out.get(), n), reference_br2nl(text.substr(from)))
                 << "length " << length << ", from " << from;
         }
     }
