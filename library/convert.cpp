@@ -12,7 +12,8 @@
 // with a byte that no tag holds: no tag reaches into the padding. The
 // block path's copier for such a text (copy_to_end) takes its last bytes
 // in one block that ends where the text does, and finds no tag that would
-// reach past it; a text shorter than a block goes byte by byte.
+// reach past it; a text shorter than a block goes through narrower ones,
+// and byte by byte below the narrowest.
 //
 // A piece of a longer input holds back the first bytes of a tag at its
 // end, if any, in its br2nl_stream; the rest converts as a text the input
@@ -43,8 +44,8 @@ static_assert(sizeof br2nl_stream::held == BR2NL_HELD_MAX);
 // Converts the `len` bytes at `in`, a text that the input ends with, into
 // `out`, which has room for `len` bytes and lies at or before `in`.
 // Returns the number of bytes written.
-std::size_t convert_text(const BlockCopiers& copiers, char* in, std::size_t len, char* out) {
-    return copiers.copy_to_end(in, in, in + len, out);
+std::size_t convert_text(char* in, std::size_t len, char* out) {
+    return yy_block_copiers_in_use().copy_to_end(in, in, in + len, out);
 }
 
 // Converts the tokens that begin before `limit` in the text that ends at
@@ -117,7 +118,7 @@ using namespace br2nl;
 size_t br2nl_convert(char* out, const char* in, size_t len) {
     if (len == 0) return 0;
     if (!in || !out) return BR2NL_MISUSE;
-    return convert_text(yy_block_copiers_in_use(), const_cast<char*>(in), len, out);
+    return convert_text(const_cast<char*>(in), len, out);
 }
 
 void br2nl_stream_init(br2nl_stream* stream) {
@@ -138,7 +139,7 @@ size_t br2nl_stream_convert(br2nl_stream* stream, char* out, const char* in, siz
     const std::size_t rest = len - taken;
     const std::size_t held = tag_beginning_at_end(in + taken, rest);
     hold(stream, in + len - held, held);
-    out += convert_text(yy_block_copiers_in_use(), const_cast<char*>(in) + taken, rest - held, out);
+    out += convert_text(const_cast<char*>(in) + taken, rest - held, out);
     return static_cast<std::size_t>(out - start);
 }
 

@@ -12,7 +12,8 @@
 
 #include "block_kernel.h"
 
-// The feature lists: F names a feature, SEP stands between two.
+// The feature lists: F names a feature, SEP stands between two. AVX-512's
+// names AVX2 too, whose copier takes a text too short for its blocks.
 #define BR2NL_SSE2_FEATURES(F, SEP) F("sse2")
 #define BR2NL_AVX2_FEATURES(F, SEP) F("avx2") SEP F("bmi") SEP F("popcnt")
 #define BR2NL_AVX512_FEATURES(F, SEP) \
