@@ -375,6 +375,11 @@ struct PortableOps {
     static std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep, char* out) {
         return Pack::template pack<W>(Newlined<W>(in, tags).b, keep, out);
     }
+    static std::size_t pack_kept(const char* in, std::uint64_t tags, std::uint64_t keep, char* out)
+        requires requires { Pack::template pack_kept<W>(in, keep, out); }
+    {
+        return Pack::template pack_kept<W>(Newlined<W>(in, tags).b, keep, out);
+    }
 };
 
 // Left-packing 8 bytes at a time in a register: the SSE2 path.
@@ -412,6 +417,17 @@ struct PackByCompress {
             if (keep >> i & 1) packed[n++] = bytes[i];
         std::memcpy(out, packed, W);
         return n;
+    }
+    // As the masked store after the compress: the first `kept` bytes only.
+    // A block with a tag keeps its newline, so `kept` is not 0.
+    template <std::size_t W>
+    static std::size_t pack_kept(const char* bytes, std::uint64_t keep, char* out) {
+        char packed[W];
+        const std::size_t kept = pack<W>(bytes, keep, packed);
+        const std::uint64_t stored = ~std::uint64_t{0} >> (64 - kept);
+        for (std::size_t i = 0; i < W; ++i)
+            if (stored >> i & 1) out[i] = packed[i];
+        return kept;
     }
 };
 
