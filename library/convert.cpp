@@ -52,9 +52,9 @@ std::size_t convert_text(char* in, std::size_t len, char* out) {
 // `end`, into `out`, which has room for `limit - in` bytes. Returns where
 // it stopped: at or past `limit`, or at a tag's first bytes reaching to
 // `end`, which only the bytes behind `end` can decide.
-Copied convert_until(const BlockCopiers& copiers, char* in, const char* limit, const char* end, char* out) {
+Copied convert_until(BlockCopier copy, char* in, const char* limit, const char* end, char* out) {
     for (;;) {
-        const Copied copied = copiers.copy(in, limit, end, out);
+        const Copied copied = copy(in, limit, end, out);
         in = copied.in;
         out = copied.out;
         if (in >= limit) return {in, out};
@@ -95,7 +95,7 @@ std::size_t release_held(br2nl_stream* stream, char*& out, const char* in, std::
     std::memcpy(window, stream->held, held);
     std::memcpy(window + held, in, taken);
     char* const end = window + held + taken;
-    const Copied copied = convert_until(yy_block_copiers_in_use(), window, window + held, end, out);
+    const Copied copied = convert_until(yy_block_copiers_in_use().copy, window, window + held, end, out);
     out = copied.out;
     if (copied.in < window + held) {
         // Only a piece too short to decide anything stops there, and it is

@@ -207,7 +207,7 @@ BR2NL_INLINE std::size_t copy_to_end(const char* text, char* in, const char* tex
     constexpr auto BLOCK = static_cast<std::ptrdiff_t>(Ops::WIDTH);
     if (text_end - text < BLOCK) return Ops::copy_short_text(text, in, text_end, out);
     Copied copied = copy_whole_blocks<Ops>(in, text_end, text_end, out);
-    char* const last = const_cast<char*>(text_end) - BLOCK;
+    const char* const last = text_end - BLOCK;
     if (copied.in < last) copied = yy_copy_portable(copied.in, last, text_end, copied.out);
     return static_cast<std::size_t>(copy_last_block<Ops>(last, copied.in, text_end, copied.out) - out);
 }
