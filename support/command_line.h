@@ -17,12 +17,15 @@ struct CommandLine {
     const char* program;  // the name in messages: argv[0], as coreutils uses it
     char** operands;      // the FILE operands in order; "-" is standard input
     int operand_count;
+    bool in_place;              // -i: convert each FILE in place
+    const char* backup_suffix;  // -iSUFFIX: keep the old file as FILE + SUFFIX; else null
 };
 
 // Reads the options in argv as GNU tools do: they may follow operands, and
 // "--" ends them. The first --help, --version or unknown option decides
-// the request; an unknown one is reported on standard error. Reorders
-// argv so that the operands come last.
+// the request; an unknown one is reported on standard error, and so is -i
+// without a FILE to convert or with "-". Reorders argv so that the operands
+// come last.
 CommandLine read_command_line(int argc, char** argv);
 
 // Writes the --help text to standard output.

@@ -1,13 +1,16 @@
 // The filter: scan the FILE operands, or standard input, to standard output.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "br2nl.h"
 #include "command_line.h"
 #include "filter.h"
+#include "in_place.h"
 #include "joined_files.h"
+#include "same_file.h"
 
 namespace br2nl {
 namespace {
@@ -15,20 +18,21 @@ namespace {
 // Input that is not a terminal is read into a buffer of this size, from
 // which each refill takes its 8192 bytes: one read call per 128 KiB
 // instead of one per 4 KiB, as cat does. Measured with bench/, about a
-// quarter faster on plain text. Files named on the command line get the
-// same buffer, so they are read as fast as standard input.
+// quarter faster on plain text. Files named on the command line are read
+// in reads of the same size.
 char in_buffer[1 << 17];
 
 // The scanner reports a write that fails while it runs; one that fails
 // only now, when the stream's buffer goes out, must not be reported as
 // success either. Returns 2 for such a failure, after saying so, and 0
 // otherwise.
+int report_output_failure() {
+    std::fputs("output in scanner failed\n", stderr);
+    return 2;
+}
+
 int flush_output(std::FILE* out) {
-    if (std::fflush(out) != 0 || std::ferror(out)) {
-        std::fputs("output in scanner failed\n", stderr);
-        return 2;
-    }
-    return 0;
+    return std::fflush(out) != 0 || std::ferror(out) ? report_output_failure() : 0;
 }
 
 // No operand and a lone "-" both mean standard input, read as a pipeline
@@ -38,11 +42,13 @@ bool reads_standard_input_alone(const CommandLine& line) {
     return line.operand_count == 0 || (line.operand_count == 1 && std::strcmp(line.operands[0], "-") == 0);
 }
 
-int convert(const CommandLine& line) {
-    std::FILE* input = stdin;
-    if (!reads_standard_input_alone(line)) {
-        input = open_joined_files(line.program, line.operands, line.operand_count);
-        if (!input) return 2;
+// Standard input alone goes through the scanner, as the filter has always
+// read it.
+int convert_standard_input(const CommandLine& line) {
+    std::FILE* const input = stdin;
+    if (reads_its_own_output(fileno(input))) {
+        report_file(line.program, "-", "input file is output file");
+        return 1;
     }
     // The scanner gathers its output and hands it over in blocks of up to
     // 64 KiB, as large as a Linux pipe: unbuffered, standard output writes
@@ -52,17 +58,31 @@ int convert(const CommandLine& line) {
     if (!isatty(fileno(stdout))) std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (!isatty(fileno(input))) std::setvbuf(input, in_buffer, _IOFBF, sizeof in_buffer);
     // What arrives through a pipe, a FIFO, a socket or a device is scanned
-    // and written out as it comes, never held back for the next block. The
-    // joined files have no descriptor, and are read in blocks like a file,
-    // standard input among them. 16384 is the capacity yylex() would give
-    // the buffer itself.
+    // and written out as it comes, never held back for the next block.
+    // 16384 is the capacity yylex() would give the buffer itself.
     YY_BUFFER_STATE buffer = yy_create_buffer(input, 16384);
     yy_set_partial_reads(buffer, 1);
     yy_switch_to_buffer(buffer);
     while (yylex() != 0) {
     }
-    if (flush_output(yyout) != 0) return 2;
-    return input != stdin && a_joined_file_failed() ? 1 : 0;
+    return flush_output(yyout);
+}
+
+int convert_files(const CommandLine& line) {
+    const JoinedResult result = convert_joined_files(line.program, line.operands, line.operand_count);
+    if (result.output_failed) return report_output_failure();
+    return result.a_file_failed ? 1 : 0;
+}
+
+int convert_each_in_place(const CommandLine& line) {
+    // A write past the file size limit must fail, and leave the file whole,
+    // instead of ending the process with the new file half written.
+    std::signal(SIGXFSZ, SIG_IGN);
+    int status = 0;
+    for (int i = 0; i < line.operand_count; ++i) {
+        if (!convert_in_place(line.program, line.operands[i], line.backup_suffix)) status = 1;
+    }
+    return status;
 }
 
 }  // namespace
@@ -81,7 +101,8 @@ int run_filter(int argc, char** argv) {
         case Request::CONVERT:
             break;
     }
-    return convert(line);
+    if (line.in_place) return convert_each_in_place(line);
+    return reads_standard_input_alone(line) ? convert_standard_input(line) : convert_files(line);
 }
 
 }  // namespace br2nl

@@ -6,73 +6,53 @@
 #include <cerrno>
 #include <cstring>
 
+#include "br2nl.h"
+#include "descriptor_conversion.h"
+#include "same_file.h"
+
 namespace br2nl {
 namespace {
 
-// Where the joined stream stands.
-struct Files {
-    const char* program;  // names the program in messages
-    char* const* next;    // the names not yet opened
-    char* const* end;     // behind the last name
-    const char* name;     // the file being read, for messages
-    int fd = -1;          // its descriptor; -1 between files
-    bool is_stdin;        // fd is standard input, which stays open
-    bool failed = false;  // a file could not be opened or read
-} files;
+enum class Outcome { CONVERTED, FILE_FAILED, OUTPUT_FAILED };
 
-// Says why the file being opened or read failed, and moves on.
-void report(int error) {
-    std::fprintf(stderr, "%s: %s: %s\n", files.program, files.name, std::strerror(error));
-    files.failed = true;
-}
-
-// Makes the next file that opens the current one; false when none is left.
-bool open_next() {
-    while (files.next != files.end) {
-        files.name = *files.next++;
-        files.is_stdin = std::strcmp(files.name, "-") == 0;
-        files.fd = files.is_stdin ? STDIN_FILENO : open(files.name, O_RDONLY | O_CLOEXEC);
-        if (files.fd >= 0) return true;
-        report(errno);
+// Converts the open file `fd` with the stream the files share.
+Outcome convert_file(const char* program, const char* name, int fd, br2nl_stream* stream) {
+    if (reads_its_own_output(fd)) {
+        report_file(program, name, "input file is output file");
+        return Outcome::FILE_FAILED;
     }
-    return false;
-}
-
-void close_current() {
-    if (!files.is_stdin) close(files.fd);
-    files.fd = -1;
-}
-
-// The stream's read function: one read(2) of the current file, so that
-// each call returns what the file gives, up to the stream's whole buffer.
-// 0 only at the end of the last file: the end of any other file, and a
-// failed one, move on to the next.
-ssize_t read_files(void*, char* buffer, std::size_t size) {
-    for (;;) {
-        if (files.fd < 0 && !open_next()) return 0;
-        const ssize_t n = read(files.fd, buffer, size);
-        if (n > 0) return n;
-        if (n < 0 && errno == EINTR) continue;
+    const Transfer t = convert_descriptor(fd, STDOUT_FILENO, stream, ::write);
+    if (t.failed == Transfer::Failed::WRITE) return Outcome::OUTPUT_FAILED;
+    if (t.failed == Transfer::Failed::READ) {
         // A directory opens, and fails here with EISDIR.
-        if (n < 0) report(errno);
-        close_current();
+        report_file(program, name, std::strerror(t.error));
+        return Outcome::FILE_FAILED;
     }
+    return Outcome::CONVERTED;
 }
 
 }  // namespace
 
-std::FILE* open_joined_files(const char* program, char* const* names, int count) {
-    files.program = program;
-    files.next = names;
-    files.end = names + count;
-    // Only reading: without a write function writes fail, without a seek
-    // function seeks fail, and without a close function fclose() frees the
-    // stream alone.
-    std::FILE* stream = fopencookie(nullptr, "r", {read_files, nullptr, nullptr, nullptr});
-    if (!stream) std::fprintf(stderr, "%s: %s\n", program, std::strerror(errno));
-    return stream;
+JoinedResult convert_joined_files(const char* program, char* const* names, int count) {
+    br2nl_stream stream;
+    br2nl_stream_init(&stream);
+    JoinedResult result{false, false};
+    for (int i = 0; i < count && !result.output_failed; ++i) {
+        const char* name = names[i];
+        const bool is_stdin = std::strcmp(name, "-") == 0;
+        const int fd = is_stdin ? STDIN_FILENO : open(name, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            report_file(program, name, std::strerror(errno));
+            result.a_file_failed = true;
+            continue;
+        }
+        const Outcome outcome = convert_file(program, name, fd, &stream);
+        result.a_file_failed |= outcome == Outcome::FILE_FAILED;
+        result.output_failed = outcome == Outcome::OUTPUT_FAILED;
+        if (!is_stdin) close(fd);
+    }
+    if (!result.output_failed) result.output_failed = write_held_bytes(&stream, STDOUT_FILENO, ::write) != 0;
+    return result;
 }
-
-bool a_joined_file_failed() { return files.failed; }
 
 }  // namespace br2nl

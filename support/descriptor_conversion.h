@@ -1,0 +1,44 @@
+// Converting what a descriptor delivers into another descriptor, one read
+// at a time: the way the filter converts its FILE operands, and -i its
+// files.
+#ifndef BR2NL_SUPPORT_DESCRIPTOR_CONVERSION_H
+#define BR2NL_SUPPORT_DESCRIPTOR_CONVERSION_H
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "br2nl.h"
+
+namespace br2nl {
+
+// write(2), or a stand-in for it.
+using WriteCall = ssize_t (*)(int fd, const void* bytes, std::size_t count);
+
+struct Transfer {
+    enum class Failed { NOTHING, READ, WRITE } failed;
+    int error;               // errno of the failed call
+    std::uint64_t bytes_in;  // read from the input
+    std::uint64_t bytes_out; // written, the held bytes of a tag not counted
+};
+
+// Reads `in` to its end, 128 KiB at a time, converts each read with
+// `stream` and writes the result to `out` with `write` before it reads
+// again: what has been read is written before a read that may wait (a
+// pipe, a FIFO, a terminal), and all of it when the input ends, except the
+// first bytes of a tag that the input ends in, which `stream` keeps for
+// what follows. Stops at the first failure.
+Transfer convert_descriptor(int in, int out, br2nl_stream* stream, WriteCall write);
+
+// Writes the bytes `stream` holds back, as they are, and readies it for a
+// new input. Returns 0, or the errno of the failed write.
+int write_held_bytes(br2nl_stream* stream, int out, WriteCall write);
+
+// Writes all `count` bytes, again after a partial write or an interruption.
+// Returns 0, or the errno of the failed write.
+int write_all(int out, const char* bytes, std::size_t count, WriteCall write);
+
+}  // namespace br2nl
+
+#endif

@@ -1,0 +1,129 @@
+#include "in_place.h"
+
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "br2nl.h"
+#include "descriptor_conversion.h"
+#include "file_calls.h"
+#include "same_file.h"
+
+namespace br2nl {
+namespace {
+
+ssize_t discard(int, const void*, std::size_t count) { return static_cast<ssize_t>(count); }
+
+// Whether converting the open file `in` changes it. Reads it to its end;
+// returns the errno of a failed read in `error`.
+bool needs_conversion(int in, int* error) {
+    br2nl_stream stream;
+    br2nl_stream_init(&stream);
+    const Transfer t = convert_descriptor(in, -1, &stream, discard);
+    char held[BR2NL_HELD_MAX];
+    const std::size_t held_count = br2nl_stream_finish(&stream, held);
+    *error = t.error;
+    // Each tag turns four bytes into one: only a conversion that finds
+    // none gives all the bytes back.
+    return t.failed == Transfer::Failed::NOTHING && t.bytes_out + held_count != t.bytes_in;
+}
+
+// Gives the new file `out` the owner, group and mode of the old one.
+// Changing the owner is allowed to root alone and the group to its
+// members: as sed does, the new file then keeps what it may. The mode
+// comes last, since a change of owner clears the set-user-ID bit.
+int copy_ownership_and_mode(int out, const struct stat& old) {
+    if (fchown(out, old.st_uid, old.st_gid) != 0 && fchown(out, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Neither: the new file keeps the process's owner and group.
+    }
+    return file_calls.fchmod(out, old.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+// Fills the new file `out` with the conversion of `in`, read from its
+// start, and syncs it. Returns 0 or an errno.
+int fill_new_file(int in, int out, const struct stat& old) {
+    if (const int error = copy_ownership_and_mode(out, old)) return error;
+    if (lseek(in, 0, SEEK_SET) != 0) return errno;
+    br2nl_stream stream;
+    br2nl_stream_init(&stream);
+    const Transfer t = convert_descriptor(in, out, &stream, file_calls.write);
+    if (t.failed != Transfer::Failed::NOTHING) return t.error;
+    if (const int error = write_held_bytes(&stream, out, file_calls.write)) return error;
+    return file_calls.fsync(out) == 0 ? 0 : errno;
+}
+
+// Puts the new file `fresh` in the place of `path`, keeping the old one as
+// `path` + `backup_suffix` when there is a suffix. The backup is a second
+// name of the old file, made before the rename: at every moment `path`
+// names a whole file. Returns 0 or an errno.
+int install(const std::string& fresh, const std::string& path, const char* backup_suffix) {
+    std::string backup;
+    if (backup_suffix) {
+        backup = path + backup_suffix;
+        // An older backup makes way, as with sed; link() does not replace.
+        if (unlink(backup.c_str()) != 0 && errno != ENOENT) return errno;
+        if (file_calls.link(path.c_str(), backup.c_str()) != 0) return errno;
+    }
+    if (file_calls.rename(fresh.c_str(), path.c_str()) == 0) return 0;
+    const int error = errno;
+    if (backup_suffix) unlink(backup.c_str());
+    return error;
+}
+
+// Converts the regular file at `path`, open as `in`, through a new file
+// in its directory. Returns 0 or an errno.
+int convert_through_new_file(const std::string& path, int in, const struct stat& old, const char* backup_suffix) {
+    // mkostemp() makes a name nobody else has and creates the file, only
+    // for this process (O_EXCL, mode 0600), in one step.
+    std::string fresh = path.substr(0, path.rfind('/') + 1) + "br2nlXXXXXX";
+    const int out = file_calls.create_unique(fresh.data());
+    if (out < 0) return errno;
+    int error = fill_new_file(in, out, old);
+    // Some file systems report a failed write only when the file is closed.
+    if (close(out) != 0 && !error) error = errno;
+    if (!error) error = install(fresh, path, backup_suffix);
+    if (error) unlink(fresh.c_str());
+    return error;
+}
+
+// convert_in_place() for the file at the absolute `path`, no link, open
+// as `in`. Returns 0 or an errno; `reason` is set for what is no errno.
+int convert_open_file(const std::string& path, int in, const char* backup_suffix, const char** reason) {
+    struct stat old {};
+    if (fstat(in, &old) != 0) return errno;
+    if (!S_ISREG(old.st_mode)) {
+        *reason = "not a regular file";
+        return 0;
+    }
+    int error = 0;
+    if (!needs_conversion(in, &error)) return error;
+    return convert_through_new_file(path, in, old, backup_suffix);
+}
+
+}  // namespace
+
+bool convert_in_place(const char* program, const char* name, const char* backup_suffix) {
+    // The new file goes where the file is, not where a link to it is.
+    char* const resolved = realpath(name, nullptr);
+    if (!resolved) {
+        report_file(program, name, std::strerror(errno));
+        return false;
+    }
+    const std::string path = resolved;
+    std::free(resolved);
+
+    const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const char* reason = nullptr;
+    const int error = in < 0 ? errno : convert_open_file(path, in, backup_suffix, &reason);
+    if (in >= 0) close(in);
+    if (error) reason = std::strerror(error);
+    if (reason) report_file(program, name, reason);
+    return !reason;
+}
+
+}  // namespace br2nl
