@@ -1,0 +1,112 @@
+// Several FILE operands, run as users run them: each file's output is out
+// before the next file is opened, a FIFO is converted as its bytes arrive,
+// and an input that is the output itself is refused, as cat(1) refuses it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testing/process.h"
+#include "testing/reference.h"
+#include "testing/scratch_dir.h"
+
+namespace br2nl::testing {
+namespace {
+
+const std::string kProgram = BR2NL_BINARY;
+
+// Runs `script` in `dir`.
+RunResult run_in(const ScratchDir& dir, const std::string& script) { return run_shell("cd '" + dir.path() + "' && " + script); }
+
+// Tags, and a line end every 100 bytes: 300 KB is more than two reads.
+std::string text_of_size(std::size_t size) {
+    std::string text;
+    while (text.size() < size) text += "line<br>of text<BR>" + std::string(80, 'x') + "\n";
+    return text.substr(0, size);
+}
+
+// With a file size limit of 4 MiB ("ulimit -f" counts 512-byte blocks), a
+// filter that reads what it appends stops there instead of filling the disk.
+const std::string kGuard = "ulimit -f 8192; ";
+
+// The file f is 300 KB of text with tags, a holds "a<br>".
+TEST(InputIsOutput, AFileThatWouldBeReadAgainIsRefusedAndLeftAlone) {
+    const std::string f = text_of_size(300'000);
+    const std::string refused = ": input file is output file\n";
+    struct Case {
+        const char* command;
+        std::string err;
+        std::string f_after;
+    };
+    const Case cases[] = {
+        {"\"$BR2NL\" f >> f", kProgram + ": f" + refused, f},
+        {"\"$BR2NL\" < f >> f", kProgram + ": -" + refused, f},
+        {"\"$BR2NL\" - < f >> f", kProgram + ": -" + refused, f},
+        {"\"$BR2NL\" f a - < f >> f", kProgram + ": f" + refused + kProgram + ": -" + refused, f + "a\n"},
+        // After a's output, f's start would be read and written again
+        // ahead of where f is read.
+        {"\"$BR2NL\" a f > f", kProgram + ": f" + refused, "a\n"},
+        {"\"$BR2NL\" a f 1<> f", kProgram + ": f" + refused, "a\n" + f.substr(2)},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        dir.write("f", f);
+        dir.write("a", "a<br>");
+        const RunResult r = run_in(dir, kGuard + c.command);
+        EXPECT_EQ(r.status, 1) << c.command;
+        EXPECT_EQ(r.err, c.err) << c.command;
+        EXPECT_TRUE(dir.read("f") == c.f_after) << c.command << ": f is not as expected";
+    }
+}
+
+// What cat allows: the shell empties f before the filter starts, or the
+// output stays behind the input, as it never grows.
+TEST(InputIsOutput, WhatCatAllowsIsConverted) {
+    const std::string f = text_of_size(300'000);
+    const std::string converted = reference_br2nl(f);
+    const std::string over_itself = converted + f.substr(converted.size());
+    const struct {
+        const char* command;
+        std::string f_after;
+    } cases[] = {
+        {"\"$BR2NL\" f > f", ""},
+        {"\"$BR2NL\" f 1<> f", over_itself},
+        {"\"$BR2NL\" < f 1<> f", over_itself},
+        {"\"$BR2NL\" e >> e", f},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        dir.write("f", f);
+        dir.write("e", "");
+        const RunResult r = run_in(dir, kGuard + c.command);
+        EXPECT_EQ(r.status, 0) << c.command;
+        EXPECT_EQ(r.err, "") << c.command;
+        EXPECT_TRUE(dir.read("f") == c.f_after) << c.command << ": f is not as expected";
+    }
+}
+
+TEST(JoinedFiles, AMessageComesAfterTheOutputOfTheFilesBeforeIt) {
+    ScratchDir dir;
+    const std::string a = text_of_size(200'000) + "<b";
+    dir.write("a", a);
+    dir.write("b", "r>b");
+    const RunResult r = run_in(dir, "\"$BR2NL\" a missing b 2>&1 | cat");
+    EXPECT_EQ(r.out, reference_br2nl(without_tag_beginning(a)) + kProgram + ": missing: No such file or directory\n" + "\nb");
+}
+
+// The filter reads e, then waits for a writer of the FIFO: e's output must
+// be out before, and what the FIFO brings joins e's unfinished tag.
+TEST(JoinedFiles, AFifoBehindAFileIsReadAsItsBytesArrive) {
+    ScratchDir dir;
+    dir.write("e", "one<br>two<b");
+    const std::string seen_before = reference_br2nl("one<br>two");
+    const RunResult r = run_in(dir,
+                               "mkfifo fifo && : > out && { \"$BR2NL\" e fifo > out & } && "
+                               // Up to 60 s for e's output, then the FIFO is written anyway.
+                               "i=0; while [ $(wc -c < out) -lt " + std::to_string(seen_before.size()) +
+                                   " ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; "
+                                   "cp out seen; printf 'r>three' > fifo; wait $!; echo $?; cat seen; echo '|'; cat out");
+    EXPECT_EQ(r.out, "0\n" + seen_before + "|\n" + reference_br2nl("one<br>two<br>three"));
+}
+
+}  // namespace
+}  // namespace br2nl::testing
