@@ -30,8 +30,10 @@ TEST(Filter, EmptyInputWritesNothing) {
     EXPECT_EQ(r.err, "");
 }
 
+// A lone "-" is standard input as the only input, the scanner's to read,
+// not a FILE operand reported by name with status 1.
 TEST(Filter, UnreadableInputExits2WithOneLine) {
-    for (const char* script : {"\"$BR2NL\" < /", "\"$BR2NL\" <&-"}) {
+    for (const char* script : {"\"$BR2NL\" < /", "\"$BR2NL\" <&-", "\"$BR2NL\" - < /", "\"$BR2NL\" - <&-"}) {
         const RunResult r = run_shell(script);
         EXPECT_EQ(r.status, 2) << script;
         EXPECT_EQ(r.err, "input in scanner failed\n") << script;
