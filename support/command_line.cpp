@@ -46,7 +46,9 @@ CommandLine read_command_line(int argc, char** argv) {
         switch (option) {
             case 'i':
                 line.in_place = true;
-                line.backup_suffix = optarg;
+                // "--in-place=" names no backup, as with sed: a backup under
+                // the file's own name would be the file.
+                line.backup_suffix = optarg && *optarg ? optarg : nullptr;
                 break;
             case 'h':
                 line.request = Request::HELP;

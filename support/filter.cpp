@@ -1,4 +1,5 @@
-// The filter: scan the FILE operands, or standard input, to standard output.
+// The filter: convert the FILE operands, or standard input, to standard
+// output, or each FILE in place.
 #include <unistd.h>
 
 #include <csignal>
@@ -18,19 +19,21 @@ namespace {
 // Input that is not a terminal is read into a buffer of this size, from
 // which each refill takes its 8192 bytes: one read call per 128 KiB
 // instead of one per 4 KiB, as cat does. Measured with bench/, about a
-// quarter faster on plain text. Files named on the command line are read
-// in reads of the same size.
+// quarter faster on plain text. FILE operands are read in reads of the
+// same size (descriptor_conversion.cpp).
 char in_buffer[1 << 17];
 
-// The scanner reports a write that fails while it runs; one that fails
-// only now, when the stream's buffer goes out, must not be reported as
-// success either. Returns 2 for such a failure, after saying so, and 0
-// otherwise.
+// Says that standard output failed, in the scanner's words for it, and
+// returns the status for it.
 int report_output_failure() {
     std::fputs("output in scanner failed\n", stderr);
     return 2;
 }
 
+// The scanner reports a write that fails while it runs; one that fails
+// only now, when the stream's buffer goes out, must not be reported as
+// success either. Returns 2 for such a failure, after saying so, and 0
+// otherwise.
 int flush_output(std::FILE* out) {
     return std::fflush(out) != 0 || std::ferror(out) ? report_output_failure() : 0;
 }
@@ -68,6 +71,8 @@ int convert_standard_input(const CommandLine& line) {
     return flush_output(yyout);
 }
 
+// FILE operands are converted read by read with the conversion calls,
+// which let a tag cut between two files join (joined_files.h).
 int convert_files(const CommandLine& line) {
     const JoinedResult result = convert_joined_files(line.program, line.operands, line.operand_count);
     if (result.output_failed) return report_output_failure();

@@ -1,7 +1,7 @@
 #include "in_place.h"
 
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,18 +91,20 @@ int convert_through_new_file(const std::string& path, int in, const struct stat&
     return error;
 }
 
-// convert_in_place() for the file at the absolute `path`, no link, open
-// as `in`. Returns 0 or an errno; `reason` is set for what is no errno.
-int convert_open_file(const std::string& path, int in, const char* backup_suffix, const char** reason) {
+// Why the file at `path`, no link, could not be converted; null when it was
+// converted, or needed no change.
+const char* convert_file_at(const std::string& path, const char* backup_suffix) {
+    const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return std::strerror(errno);
     struct stat old {};
-    if (fstat(in, &old) != 0) return errno;
-    if (!S_ISREG(old.st_mode)) {
-        *reason = "not a regular file";
-        return 0;
+    int error = fstat(in, &old) == 0 ? 0 : errno;
+    if (!error && !S_ISREG(old.st_mode)) {
+        close(in);
+        return "not a regular file";
     }
-    int error = 0;
-    if (!needs_conversion(in, &error)) return error;
-    return convert_through_new_file(path, in, old, backup_suffix);
+    if (!error && needs_conversion(in, &error)) error = convert_through_new_file(path, in, old, backup_suffix);
+    close(in);
+    return error ? std::strerror(error) : nullptr;
 }
 
 }  // namespace
@@ -110,18 +112,11 @@ int convert_open_file(const std::string& path, int in, const char* backup_suffix
 bool convert_in_place(const char* program, const char* name, const char* backup_suffix) {
     // The new file goes where the file is, not where a link to it is.
     char* const resolved = realpath(name, nullptr);
-    if (!resolved) {
-        report_file(program, name, std::strerror(errno));
-        return false;
+    const char* reason = resolved ? nullptr : std::strerror(errno);
+    if (resolved) {
+        reason = convert_file_at(resolved, backup_suffix);
+        std::free(resolved);
     }
-    const std::string path = resolved;
-    std::free(resolved);
-
-    const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    const char* reason = nullptr;
-    const int error = in < 0 ? errno : convert_open_file(path, in, backup_suffix, &reason);
-    if (in >= 0) close(in);
-    if (error) reason = std::strerror(error);
     if (reason) report_file(program, name, reason);
     return !reason;
 }

@@ -61,6 +61,11 @@ TEST_F(InPlace, KeepsTheOldFileUnderTheSuffix) {
         EXPECT_EQ(dir_.read("f.bak"), "a<br>b") << option;
         EXPECT_EQ(dir_.names(), (std::set<std::string>{"f", "f.bak"})) << option;
     }
+    // An empty suffix keeps no backup.
+    dir_.write("f", "a<br>b");
+    EXPECT_EQ(run("--in-place= f").status, 0);
+    EXPECT_EQ(dir_.read("f"), "a\nb");
+    EXPECT_EQ(dir_.names(), (std::set<std::string>{"f", "f.bak"}));
     // Without "=", the suffix is the next operand's business: "-i" alone
     // takes none, as with sed.
     dir_.write("g", "<br>");
