@@ -7,15 +7,27 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "br2nl.h"
 #include "descriptor_conversion.h"
 #include "file_calls.h"
 #include "same_file.h"
 
+// Paths are C strings from malloc(): the support library needs no C++
+// runtime, so that the filter links against any C library (the musl build).
 namespace br2nl {
 namespace {
+
+// The first `head_length` bytes of `head` followed by `tail`, from
+// malloc(); null, with errno set, when memory is short.
+char* joined(const char* head, std::size_t head_length, const char* tail) {
+    const std::size_t tail_length = std::strlen(tail);
+    auto* path = static_cast<char*>(std::malloc(head_length + tail_length + 1));
+    if (!path) return nullptr;
+    std::memcpy(path, head, head_length);
+    std::memcpy(path + head_length, tail, tail_length + 1);
+    return path;
+}
 
 ssize_t discard(int, const void*, std::size_t count) { return static_cast<ssize_t>(count); }
 
@@ -61,40 +73,46 @@ int fill_new_file(int in, int out, const struct stat& old) {
 // `path` + `backup_suffix` when there is a suffix. The backup is a second
 // name of the old file, made before the rename: at every moment `path`
 // names a whole file. Returns 0 or an errno.
-int install(const std::string& fresh, const std::string& path, const char* backup_suffix) {
-    std::string backup;
-    if (backup_suffix) {
-        backup = path + backup_suffix;
-        // An older backup makes way, as with sed; link() does not replace.
-        if (unlink(backup.c_str()) != 0 && errno != ENOENT) return errno;
-        if (file_calls.link(path.c_str(), backup.c_str()) != 0) return errno;
+int install(const char* fresh, const char* path, const char* backup_suffix) {
+    if (!backup_suffix) return file_calls.rename(fresh, path) == 0 ? 0 : errno;
+    char* const backup = joined(path, std::strlen(path), backup_suffix);
+    if (!backup) return errno;
+    int error = 0;
+    // An older backup makes way, as with sed; link() does not replace.
+    if (unlink(backup) != 0 && errno != ENOENT) {
+        error = errno;
+    } else if (file_calls.link(path, backup) != 0) {
+        error = errno;
+    } else if (file_calls.rename(fresh, path) != 0) {
+        error = errno;
+        unlink(backup);
     }
-    if (file_calls.rename(fresh.c_str(), path.c_str()) == 0) return 0;
-    const int error = errno;
-    if (backup_suffix) unlink(backup.c_str());
+    std::free(backup);
     return error;
 }
 
 // Converts the regular file at `path`, open as `in`, through a new file
 // in its directory. Returns 0 or an errno.
-int convert_through_new_file(const std::string& path, int in, const struct stat& old, const char* backup_suffix) {
+int convert_through_new_file(const char* path, int in, const struct stat& old, const char* backup_suffix) {
     // mkostemp() makes a name nobody else has and creates the file, only
-    // for this process (O_EXCL, mode 0600), in one step.
-    std::string fresh = path.substr(0, path.rfind('/') + 1) + "br2nlXXXXXX";
-    const int out = file_calls.create_unique(fresh.data());
-    if (out < 0) return errno;
-    int error = fill_new_file(in, out, old);
+    // for this process (O_EXCL, mode 0600), in one step. `path` is
+    // absolute: it has a slash.
+    char* const fresh = joined(path, static_cast<std::size_t>(std::strrchr(path, '/') - path) + 1, "br2nlXXXXXX");
+    if (!fresh) return errno;
+    const int out = file_calls.create_unique(fresh);
+    int error = out < 0 ? errno : fill_new_file(in, out, old);
     // Some file systems report a failed write only when the file is closed.
-    if (close(out) != 0 && !error) error = errno;
+    if (out >= 0 && close(out) != 0 && !error) error = errno;
     if (!error) error = install(fresh, path, backup_suffix);
-    if (error) unlink(fresh.c_str());
+    if (error && out >= 0) unlink(fresh);
+    std::free(fresh);
     return error;
 }
 
 // Why the file at `path`, no link, could not be converted; null when it was
 // converted, or needed no change.
-const char* convert_file_at(const std::string& path, const char* backup_suffix) {
-    const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+const char* convert_file_at(const char* path, const char* backup_suffix) {
+    const int in = open(path, O_RDONLY | O_CLOEXEC);
     if (in < 0) return std::strerror(errno);
     struct stat old {};
     int error = fstat(in, &old) == 0 ? 0 : errno;
