@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <tuple>
@@ -192,6 +193,29 @@ TEST(ConvertMisuse, NullPointersAreReportedAndChangeNothing) {
     ASSERT_EQ(br2nl_stream_convert(&stream, out, "r>", 2), 1u);
     EXPECT_EQ(out[0], '\n');
     EXPECT_EQ(br2nl_stream_finish(&stream, out), 0u);
+}
+
+// A stream whose count of held bytes is beyond its room, as one never
+// initialised or overwritten may be, is misuse on every call until it is
+// initialised; nothing is written, and `out` has room for just what a
+// sound stream would write, so AddressSanitizer sees a copy past it too.
+TEST(ConvertMisuse, AStreamHoldingMoreThanItsRoomIsReportedAndChangesNothing) {
+    for (const unsigned char count : {BR2NL_HELD_MAX + 1, 200, 255}) {
+        br2nl_stream stream;
+        std::memset(stream.held, '<', sizeof stream.held);
+        stream.held_count = count;
+        std::vector<char> out(2 + BR2NL_HELD_MAX, 'u');
+        const std::vector<char> unset = out;
+        EXPECT_EQ(br2nl_stream_convert(&stream, out.data(), "r>", 2), BR2NL_MISUSE) << int{count};
+        EXPECT_EQ(br2nl_stream_convert(&stream, out.data(), "", 0), BR2NL_MISUSE) << int{count};
+        EXPECT_EQ(br2nl_stream_finish(&stream, out.data()), BR2NL_MISUSE) << int{count};
+        EXPECT_EQ(out, unset) << int{count};
+        EXPECT_EQ(stream.held_count, count);
+
+        br2nl_stream_init(&stream);
+        EXPECT_EQ(br2nl_stream_convert(&stream, out.data(), "a<br>", 5), 2u);
+        EXPECT_EQ(std::string(out.data(), 2), "a\n");
+    }
 }
 
 // Ending the input releases the held bytes as they are, and leaves the
