@@ -88,7 +88,14 @@ int yy_read_available(std::FILE* in, char* dest, int limit) {
             const ssize_t got = read_descriptor(fd, dest, limit);
             if (got > 0) return static_cast<int>(got);
             // End of input or a failure: stdio's own read meets it again and
-            // records it in the stream's indicators, as it would have.
+            // records it in the stream's indicators, as it would have. But a
+            // writer may have opened a FIFO since its last one closed it,
+            // and stdio's read would then wait for the new writer, with the
+            // output not handed over (the read looked ready: a closed FIFO
+            // polls as readable). The end of input this read found is the
+            // end: stdio reads only when it will not wait, and otherwise the
+            // stream's end-of-file indicator stays unset.
+            if (got == 0 && !input_has_arrived(fd)) return 0;
         }
         // Stdio refills its buffer with one read and hands out the first byte.
         const int c = yy_next_byte(in);

@@ -31,7 +31,9 @@ int yy_next_byte(std::FILE* in);
 // Reads at most `limit` (at least 1) bytes from `in` into `dest` and
 // returns their count, 0 at end of input, -1 when the read failed: what
 // the stream's buffer holds, or else what one read of its descriptor
-// gives. The caller holds the stream's lock.
+// gives. After the end of input of a read around stdio it does not wait
+// again, even for a writer that has opened a FIFO since. The caller holds
+// the stream's lock.
 int yy_read_available(std::FILE* in, char* dest, int limit);
 
 }  // namespace br2nl

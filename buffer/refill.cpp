@@ -28,18 +28,28 @@ namespace {
 //    yylex() follows, and host code runs: the gathered bytes go to yyout.
 // Everywhere else the output keeps gathering. A refill from a regular file
 // or from memory never waits, so such input leaves in full blocks.
+//
+// A read holds yyin's lock from looking at the stream's buffer to reading
+// it. The output is never handed over under that lock: writing to yyout
+// takes yyout's lock, and a host thread that holds yyout's lock while it
+// reads yyin would then wait for the scanner, which waits for it. So a read
+// that finds it may wait gives the lock up, the output is handed over with
+// no lock held, and the read looks at the stream afresh. The scanner
+// gathers nothing while it reads, so one hand-over per refill is enough.
 
-// What one read got: a count of bytes, and what failed, which ends the scan.
-enum class Failed { NOTHING, INPUT, OUTPUT };
+// What one read got: a count of bytes, and what stopped it. INPUT ends the
+// scan; WOULD_WAIT asks for the output to be handed over first.
+enum class Stopped { DONE, INPUT, WOULD_WAIT };
 struct ReadResult {
     int count;
-    Failed failed;
+    Stopped stopped;
 };
 
-// Comes before every read of `wanted` bytes from `in`, and flushes the
-// output when that read may wait. Returns false when the output failed.
-bool flush_before_waiting(std::FILE* in, std::size_t wanted) {
-    return !yy_read_may_wait(in, wanted) || yy_output_flush();
+// Comes before every read of `wanted` bytes from `in`: whether the output
+// must be handed over first, because it has not been in this refill and
+// the read may wait.
+bool must_hand_over_first(std::FILE* in, std::size_t wanted, bool handed_over) {
+    return !handed_over && yy_read_may_wait(in, wanted);
 }
 
 // A read that a signal interrupted before it got any byte fails with EINTR
@@ -56,61 +66,69 @@ bool clear_interruption(std::FILE* in) {
 // Reads one line, or `limit` bytes of it, from a terminal into `dest`, so
 // that each line is scanned as soon as its newline arrives. A line that
 // arrives in pieces may wait after each of them.
-ReadResult read_line(std::FILE* in, char* dest, int limit) {
+ReadResult read_line(std::FILE* in, char* dest, int limit, bool handed_over) {
     int n = 0;
     while (n < limit) {
-        if (!flush_before_waiting(in, 1)) return {n, Failed::OUTPUT};
+        if (must_hand_over_first(in, 1, handed_over)) return {n, Stopped::WOULD_WAIT};
         const int c = yy_next_byte(in);
         if (c == EOF) {
-            if (ferror_unlocked(in)) return {n, Failed::INPUT};
+            if (ferror_unlocked(in)) return {n, Stopped::INPUT};
             break;
         }
         dest[n++] = static_cast<char>(c);
         if (c == '\n') break;
     }
-    return {n, Failed::NOTHING};
+    return {n, Stopped::DONE};
 }
 
-ReadResult read_block(std::FILE* in, char* dest, int limit) {
-    if (!flush_before_waiting(in, static_cast<std::size_t>(limit))) return {0, Failed::OUTPUT};
+ReadResult read_block(std::FILE* in, char* dest, int limit, bool handed_over) {
+    if (must_hand_over_first(in, static_cast<std::size_t>(limit), handed_over)) return {0, Stopped::WOULD_WAIT};
     for (;;) {
         errno = 0;
         // fread() keeps the bytes it got before an interruption, and counts them.
         const auto n = fread_unlocked(dest, 1, static_cast<std::size_t>(limit), in);
         if (clear_interruption(in) && n == 0) continue;
-        if (n == 0 && ferror_unlocked(in)) return {0, Failed::INPUT};
-        return {static_cast<int>(n), Failed::NOTHING};
+        if (n == 0 && ferror_unlocked(in)) return {0, Stopped::INPUT};
+        return {static_cast<int>(n), Stopped::DONE};
     }
 }
 
-ReadResult read_available(std::FILE* in, char* dest, int limit) {
-    if (!flush_before_waiting(in, 1)) return {0, Failed::OUTPUT};
+ReadResult read_available(std::FILE* in, char* dest, int limit, bool handed_over) {
+    if (must_hand_over_first(in, 1, handed_over)) return {0, Stopped::WOULD_WAIT};
     const int n = yy_read_available(in, dest, limit);
-    return n < 0 ? ReadResult{0, Failed::INPUT} : ReadResult{n, Failed::NOTHING};
+    return n < 0 ? ReadResult{0, Stopped::INPUT} : ReadResult{n, Stopped::DONE};
 }
 
-ReadResult read_in_mode(std::FILE* in, char* dest, int limit, int mode) {
+ReadResult read_in_mode(std::FILE* in, char* dest, int limit, int mode, bool handed_over) {
     // glibc refuses byte reads on a stream that a host has made wide-
     // oriented (fgetwc(), fwide()) and reports end of input, and what it
     // has converted already is in no byte buffer: scanned on, the input
     // would vanish without a word.
-    if (std::fwide(in, 0) > 0) return {0, Failed::INPUT};
-    if (mode == READ_AVAILABLE) return read_available(in, dest, limit);
-    return mode == READ_BLOCKS ? read_block(in, dest, limit) : read_line(in, dest, limit);
+    if (std::fwide(in, 0) > 0) return {0, Stopped::INPUT};
+    if (mode == READ_AVAILABLE) return read_available(in, dest, limit, handed_over);
+    return mode == READ_BLOCKS ? read_block(in, dest, limit, handed_over)
+                               : read_line(in, dest, limit, handed_over);
 }
 
 // Reads at most `limit` (at least 1) bytes from yyin into `dest` in the
-// current buffer's read mode. The whole step, from looking at the stream's
-// buffer to reading it, holds the stream's lock; a failure ends the scan
-// once the lock is released.
+// current buffer's read mode. Each look at the stream's buffer and the
+// read it decides hold the stream's lock; a failure ends the scan, and the
+// output is handed over, with no lock held.
 int read_input(char* dest, int limit) {
     std::FILE* const in = yyin;
-    flockfile(in);
-    const ReadResult r = read_in_mode(in, dest, limit, yy_current_buffer->yy_is_interactive);
-    funlockfile(in);
-    if (r.failed == Failed::INPUT) yy_fatal_error("input in scanner failed");
-    if (r.failed == Failed::OUTPUT) yy_output_failed();
-    return r.count;
+    const int mode = yy_current_buffer->yy_is_interactive;
+    bool handed_over = false;
+    int count = 0;
+    for (;;) {
+        flockfile(in);
+        const ReadResult r = read_in_mode(in, dest + count, limit - count, mode, handed_over);
+        funlockfile(in);
+        count += r.count;
+        if (r.stopped == Stopped::INPUT) yy_fatal_error("input in scanner failed");
+        if (r.stopped == Stopped::DONE) return count;
+        if (!yy_output_flush()) yy_output_failed();
+        handed_over = true;
+    }
 }
 
 // The largest capacity a store grows to. A refill leaves one byte of the

@@ -12,9 +12,8 @@
  *
  * The conversion never writes more bytes than it reads, so it can write
  * over the text it converts. br2nl_convert() is all of it: linked with
- * libbr2nl.a, it takes nothing of the scanner. libbr2nl.so holds the
- * scanner too, whose call of yywrap() a host linked with it must resolve,
- * with -lbr2nl_support or a yywrap() of its own.
+ * libbr2nl.a, it takes nothing of the scanner, and linked with either
+ * library it needs no yywrap().
  */
 #define _POSIX_C_SOURCE 200809L
 

@@ -115,12 +115,13 @@ BR2NL_API extern int yyleng;
 BR2NL_API int yylex(void);
 
 /*
- * The end-of-input hook, supplied by the host or by the support library
- * (libbr2nl_support, where it always returns 1). Return non-zero when no
- * input follows; return 0 after assigning a new stream to yyin or making
- * another buffer current, and the scan goes on there.
+ * The end-of-input hook. Return non-zero when no input follows; return 0
+ * after assigning a new stream to yyin or making another buffer current,
+ * and the scan goes on there. A host may define its own, which replaces
+ * the library's default; the default, and the support library's
+ * (libbr2nl_support), always return 1.
  */
-int yywrap(void);
+BR2NL_API int yywrap(void);
 
 /*
  * Empties the current buffer and binds it to input_file, which also
@@ -223,6 +224,9 @@ BR2NL_API const char *br2nl_version(void);
  *
  * A null pointer through which a call would read or write is misuse: the
  * call then returns BR2NL_MISUSE and reads, writes and changes nothing.
+ * So is a br2nl_stream that claims to hold more than BR2NL_HELD_MAX
+ * bytes, as one never initialised or overwritten may: it stays misused
+ * until br2nl_stream_init() makes it ready again.
  */
 
 /* The result of misuse. No conversion writes that many bytes. */
@@ -279,8 +283,9 @@ BR2NL_API void br2nl_stream_init(br2nl_stream *stream);
  * BR2NL_HELD_MAX or more bytes before `in` in the same array (an input
  * read in behind that much room converts in place). Returns the number
  * of bytes written. With `len` 0 it writes nothing and returns 0.
- * Returns BR2NL_MISUSE, changing nothing, when `stream` is NULL, or when
- * `len` is not 0 and `in` or `out` is NULL.
+ * Returns BR2NL_MISUSE, changing nothing, when `stream` is NULL or holds
+ * more than BR2NL_HELD_MAX bytes, or when `len` is not 0 and `in` or
+ * `out` is NULL.
  *
  * Next: call it with the next piece, or br2nl_stream_finish() when the
  * input has ended.
@@ -292,7 +297,8 @@ BR2NL_API size_t br2nl_stream_convert(br2nl_stream *stream, char *out, const cha
  * unchanged (a tag that the input ends before it is finished is no tag),
  * and returns their number, at most BR2NL_HELD_MAX. The stream is then
  * ready for a new input, as after br2nl_stream_init(). Returns
- * BR2NL_MISUSE, changing nothing, when `stream` or `out` is NULL.
+ * BR2NL_MISUSE, changing nothing, when `stream` or `out` is NULL, or when
+ * `stream` holds more than BR2NL_HELD_MAX bytes.
  */
 BR2NL_API size_t br2nl_stream_finish(br2nl_stream *stream, char *out);
 

@@ -77,6 +77,14 @@ std::size_t tag_beginning_at_end(const char* in, std::size_t len) {
     return 0;
 }
 
+// A stream that was never initialised, or that something overwrote, may
+// count more held bytes than it has room for; releasing them would copy
+// past the window. So that is misuse, found on every call, as a bad
+// pointer is.
+bool is_bad(const br2nl_stream* stream) {
+    return !stream || stream->held_count > BR2NL_HELD_MAX;
+}
+
 void hold(br2nl_stream* stream, const char* in, std::size_t n) {
     assert(n <= BR2NL_HELD_MAX);
     std::memcpy(stream->held, in, n);
@@ -126,7 +134,7 @@ void br2nl_stream_init(br2nl_stream* stream) {
 }
 
 size_t br2nl_stream_convert(br2nl_stream* stream, char* out, const char* in, size_t len) {
-    if (!stream) return BR2NL_MISUSE;
+    if (is_bad(stream)) return BR2NL_MISUSE;
     if (len == 0) return 0;
     if (!in || !out) return BR2NL_MISUSE;
     char* const start = out;
@@ -144,7 +152,7 @@ size_t br2nl_stream_convert(br2nl_stream* stream, char* out, const char* in, siz
 }
 
 size_t br2nl_stream_finish(br2nl_stream* stream, char* out) {
-    if (!stream || !out) return BR2NL_MISUSE;
+    if (is_bad(stream) || !out) return BR2NL_MISUSE;
     const std::size_t n = stream->held_count;
     std::memcpy(out, stream->held, n);
     stream->held_count = 0;

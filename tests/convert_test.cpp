@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <tuple>
@@ -167,6 +168,35 @@ INSTANTIATE_TEST_SUITE_P(PathsAndInputs, ConvertTest,
                          ::testing::Combine(::testing::ValuesIn(kCopiers), ::testing::ValuesIn(kInputFamilies)),
                          copier_and_family_name);
 
+// The input ends 1 to 3 bytes into a tag whose other bytes lie in memory
+// right behind it, where the text's last block must not look: converted
+// whole, in place or not, its bytes come out unchanged. The lengths put
+// that block in every width's last block and in the narrower copiers that
+// a text shorter than a block goes to.
+class ConvertEndTest : public ::testing::TestWithParam<Copier> {
+protected:
+    void SetUp() override { use_or_skip(GetParam()); }
+};
+
+TEST_P(ConvertEndTest, ATagCutByTheEndOfTheInputIsNoTag) {
+    for (const std::size_t plain : {20u, 40u, 70u}) {
+        for (const char* tag : {"<br>", "<BR>"}) {
+            const std::string whole = std::string(plain, 'x') + tag;
+            for (std::size_t cut = 1; cut < 4; ++cut) {
+                const std::size_t len = plain + cut;
+                const std::string want = whole.substr(0, len);
+                std::vector<char> out(len);
+                ASSERT_EQ(written(out, br2nl_convert(out.data(), whole.data(), len)), want) << plain << " + " << cut;
+                std::vector<char> in_place(whole.begin(), whole.end());
+                ASSERT_EQ(br2nl_convert(in_place.data(), in_place.data(), len), len);
+                ASSERT_EQ(std::string(in_place.data(), len), want) << plain << " + " << cut << ", in place";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ConvertEndTest, ::testing::ValuesIn(kCopiers), copier_param_name);
+
 // A null pointer the call would read or write through is reported, and
 // nothing changes: the stream's held bytes stay for the next proper call.
 TEST(ConvertMisuse, NullPointersAreReportedAndChangeNothing) {
@@ -192,6 +222,29 @@ TEST(ConvertMisuse, NullPointersAreReportedAndChangeNothing) {
     ASSERT_EQ(br2nl_stream_convert(&stream, out, "r>", 2), 1u);
     EXPECT_EQ(out[0], '\n');
     EXPECT_EQ(br2nl_stream_finish(&stream, out), 0u);
+}
+
+// A stream whose count of held bytes is beyond its room, as one never
+// initialised or overwritten may be, is misuse on every call until it is
+// initialised; nothing is written, and `out` has room for just what a
+// sound stream would write, so AddressSanitizer sees a copy past it too.
+TEST(ConvertMisuse, AStreamHoldingMoreThanItsRoomIsReportedAndChangesNothing) {
+    for (const unsigned char count : {BR2NL_HELD_MAX + 1, 200, 255}) {
+        br2nl_stream stream;
+        std::memset(stream.held, '<', sizeof stream.held);
+        stream.held_count = count;
+        std::vector<char> out(2 + BR2NL_HELD_MAX, 'u');
+        const std::vector<char> unset = out;
+        EXPECT_EQ(br2nl_stream_convert(&stream, out.data(), "r>", 2), BR2NL_MISUSE) << int{count};
+        EXPECT_EQ(br2nl_stream_convert(&stream, out.data(), "", 0), BR2NL_MISUSE) << int{count};
+        EXPECT_EQ(br2nl_stream_finish(&stream, out.data()), BR2NL_MISUSE) << int{count};
+        EXPECT_EQ(out, unset) << int{count};
+        EXPECT_EQ(stream.held_count, count);
+
+        br2nl_stream_init(&stream);
+        EXPECT_EQ(br2nl_stream_convert(&stream, out.data(), "a<br>", 5), 2u);
+        EXPECT_EQ(std::string(out.data(), 2), "a\n");
+    }
 }
 
 // Ending the input releases the held bytes as they are, and leaves the

@@ -4,7 +4,6 @@
 // are filter_test's.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
@@ -124,11 +123,15 @@ TEST_P(LargeInputTest, CopierStaysInsideItsRoom) {
     }
 }
 
+// Bytes behind a copier's room for output, which it must leave alone.
+const std::string kMarkers(BLOCK_SIZE_MAX, '\xa5');
+
 // The conversions' copier's own contract: for every text up to a few of
 // the widest blocks, begun at every byte of it, with the room for output
 // exactly the bytes from there on, what it wrote is the reference output
 // of those bytes as an input of their own. The bytes before where it
 // begins are read, for the last block, but a tag must not begin there.
+
 TEST_P(LargeInputTest, FinalCopierConvertsFromWhereItBegins) {
     const FinalCopier copy_to_end = yy_block_copiers(GetParam().path, GetParam().how)->copy_to_end;
     std::mt19937 rng(5);
@@ -136,11 +139,14 @@ TEST_P(LargeInputTest, FinalCopierConvertsFromWhereItBegins) {
         std::string text = pieces(rng, length);
         for (std::size_t from = 0; from <= length; ++from) {
             const std::size_t room = length - from;
-            const auto out = std::make_unique<char[]>(room);
-            const std::size_t n = copy_to_end(text.data(), text.data() + from, text.data() + length, out.get());
+            // Marker bytes behind the room show a write past it in every
+            // build, not only under AddressSanitizer.
+            std::string out(room + kMarkers.size(), '\0');
+            out.replace(room, kMarkers.size(), kMarkers);
+            const std::size_t n = copy_to_end(text.data(), text.data() + from, text.data() + length, out.data());
             ASSERT_LE(n, room) << "length " << length << ", from " << from;
-            ASSERT_EQ(std::string(out.get(), n), reference_br2nl(text.substr(from)))
-                << "length " << length << ", from " << from;
+            ASSERT_EQ(out.substr(0, n), reference_br2nl(text.substr(from))) << "length " << length << ", from " << from;
+            ASSERT_EQ(out.substr(room), kMarkers) << "written past the room: length " << length << ", from " << from;
         }
     }
 }

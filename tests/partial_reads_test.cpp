@@ -88,6 +88,24 @@ TEST_P(PartialReadsOn, ApplyOnlyToStreamsThatDeliverAsSent) {
 INSTANTIATE_TEST_SUITE_P(Streams, PartialReadsOn, ::testing::ValuesIn(kStreamKinds),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A terminal is no stream that delivers as sent, whatever its buffer reads:
+// its line reads stay, and so do blocks a host chose for it.
+TEST(PartialReads, LeaveATerminalAlone) {
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    std::FILE* terminal = fdopen(slave, "r");
+    YY_BUFFER_STATE b = yy_create_buffer(terminal, DEFAULT_BUFFER_SIZE);
+    ASSERT_EQ(b->yy_is_interactive, READ_LINES);
+    yy_set_partial_reads(b, 1);
+    EXPECT_EQ(b->yy_is_interactive, READ_LINES);
+    b->yy_is_interactive = READ_BLOCKS;
+    yy_set_partial_reads(b, 1);
+    EXPECT_EQ(b->yy_is_interactive, READ_BLOCKS);
+    yy_delete_buffer(b);
+    std::fclose(terminal);
+    close(master);
+}
+
 TEST(PartialReads, LeaveABufferInMemoryAlone) {
     YY_BUFFER_STATE b = yy_scan_string("a<br>b");
     yy_set_partial_reads(b, 1);

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Installs a fresh build of the project into a temporary prefix, moves the
-# prefix elsewhere, and builds the three example hosts in each of the three
-# ways the README gives: find_package against the moved prefix,
-# add_subdirectory of the source tree, and cc with pkg-config. Every copy
-# of the hosts must produce the expected output.
+# prefix elsewhere, and builds the three example hosts in each of the ways
+# the README gives: find_package against the moved prefix (br2nl::shared
+# too), add_subdirectory of the source tree, and cc with pkg-config, shared
+# and static. Every copy of the hosts must produce the expected output;
+# the host that only converts links with no yywrap() anywhere. Last, a
+# program loads libbr2nl.so with dlopen(RTLD_NOW).
 #
 # The project is built afresh, without its tests, so that flags of the
 # build under test (a sanitizer, say) do not reach the example hosts.
@@ -12,10 +14,18 @@
 set -eu
 . "$(dirname "$0")/build_helpers.sh"
 
+needed() {
+    readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
+}
+
 # Runs the hosts in directory $1 and compares what they write.
 check_hosts() {
     check_scan_string "$1/scan_string"
+    check_chain_files "$1"
+    check_convert_file "$1"
+}
 
+check_chain_files() {
     # The tag split between the two files is not a tag; the missing file
     # and the directory are reported and skipped.
     status=0
@@ -25,7 +35,9 @@ check_hosts() {
     cmp -s "$work/out" "$work/expected" || fail "$1/chain_files wrote: $(cat "$work/out")"
     printf 'chain_files: %s: %s\n' "$work/missing" "No such file or directory" "$work" "Is a directory" >"$work/expected"
     cmp -s "$work/err" "$work/expected" || fail "$1/chain_files reported: $(cat "$work/err")"
+}
 
+check_convert_file() {
     printf 'one<br>two<BR>three<Br><b' >"$work/page"
     "$1/convert_file" "$work/page" || fail "$1/convert_file exited with $?"
     printf 'one\ntwo\nthree<Br><b' >"$work/expected"
@@ -65,6 +77,27 @@ configure -S "$source/examples" -B "$work/find" -DCMAKE_PREFIX_PATH="$prefix"
 quietly "$cmake" --build "$work/find" -j2
 check_hosts "$work/find"
 
+# The shared scanner through its CMake target: a host of the conversion
+# calls alone needs no yywrap(), and a host's own yywrap() still wins over
+# the library's default (chain_files goes on to the next file only through
+# its own).
+mkdir "$work/shared-target"
+cat >"$work/shared-target/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.25)
+project(br2nl_shared_consumer LANGUAGES C)
+find_package(br2nl $version CONFIG REQUIRED)
+foreach(host IN ITEMS chain_files convert_file)
+  add_executable(\${host} "$source/examples/\${host}.c")
+  target_link_libraries(\${host} PRIVATE br2nl::shared)
+endforeach()
+CMAKE
+configure -S "$work/shared-target" -B "$work/shared-target/build" -DCMAKE_PREFIX_PATH="$prefix"
+quietly "$cmake" --build "$work/shared-target/build" -j2
+needed "$work/shared-target/build/convert_file" | grep -qx "libbr2nl.so.${version%%.*}" ||
+    fail "a host linked with br2nl::shared does not load libbr2nl.so.${version%%.*}"
+check_chain_files "$work/shared-target/build"
+check_convert_file "$work/shared-target/build"
+
 # add_subdirectory of the source tree, with no installed package at all.
 mkdir "$work/super"
 cat >"$work/super/CMakeLists.txt" <<CMAKE
@@ -90,7 +123,9 @@ cflags=$(pkg-config --cflags br2nl)
 libdir=$(pkg-config --variable=libdir br2nl)
 
 # Builds the hosts into directory $1 with the scanner's link flags $2 and
-# the support library's $3, each split into words.
+# the support library's $3, each split into words. Only scan_string takes
+# the support library: chain_files has a yywrap() of its own, and
+# convert_file, which converts without the scanner, needs none.
 build_with_cc() {
     mkdir "$1"
     # shellcheck disable=SC2086
@@ -98,10 +133,7 @@ build_with_cc() {
     # shellcheck disable=SC2086
     quietly "$cc" -std=c99 -Wall -Werror -o "$1/chain_files" "$source/examples/chain_files.c" $cflags $2
     # shellcheck disable=SC2086
-    quietly "$cc" -std=c99 -Wall -Werror -o "$1/convert_file" "$source/examples/convert_file.c" $cflags $2 $3
-}
-needed() {
-    readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
+    quietly "$cc" -std=c99 -Wall -Werror -o "$1/convert_file" "$source/examples/convert_file.c" $cflags $2
 }
 
 # -lbr2nl takes the shared library, which the host finds through its rpath.
@@ -120,4 +152,9 @@ build_with_cc "$work/pc-archive" "$libdir/libbr2nl.a" "$libdir/libbr2nl_support.
 needed "$work/pc-archive/chain_files" | grep -q libbr2nl && fail "a host built with libbr2nl.a loads libbr2nl.so"
 check_hosts "$work/pc-archive"
 
-echo "the examples build and run through find_package, add_subdirectory and pkg-config"
+# A program that loads the shared library at run time, resolving every
+# symbol at once.
+quietly "$cc" -std=c99 -Wall -Werror -o "$work/dlopen_host" "$(dirname "$0")/dlopen_host.c" -ldl
+"$work/dlopen_host" "$libdir/libbr2nl.so" || fail "dlopen(libbr2nl.so, RTLD_NOW) failed"
+
+echo "the examples build and run through find_package, add_subdirectory and pkg-config; dlopen loads libbr2nl.so"

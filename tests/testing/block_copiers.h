@@ -35,9 +35,19 @@ inline void PrintTo(const Copier& c, std::ostream* os) { *os << copier_name(c); 
 inline std::string copier_param_name(const ::testing::TestParamInfo<Copier>& info) { return copier_name(info.param); }
 
 // Makes the scanner and the conversions use `c`; only a native path may
-// be missing, and the test is then skipped. Call it from SetUp(), whose
-// skip skips the test.
+// be missing, and the test is then skipped. An emulated path runs on every
+// processor and must be code of its own: one that cannot be chosen, or
+// that is the native copier, fails the test, which would otherwise test
+// the native path twice, or nothing, and the emulation never. Call it from
+// SetUp(), whose skip or failure ends the test.
 inline void use_or_skip(const Copier& c) {
+    if (c.how == Instructions::EMULATED) {
+        const BlockCopiers* emulated = yy_block_copiers(c.path, c.how);
+        ASSERT_NE(emulated, nullptr) << copier_name(c) << " cannot be chosen";
+        const BlockCopiers* native = yy_block_copiers(c.path, Instructions::NATIVE);
+        ASSERT_TRUE(!native || (emulated->copy != native->copy && emulated->copy_to_end != native->copy_to_end))
+            << copier_name(c) << " is the native copier";
+    }
     if (!yy_use_block_path(c.path, c.how)) GTEST_SKIP() << copier_name(c) << " does not run on this processor";
 }
 
