@@ -1,10 +1,14 @@
 """Dask converts exactly what one br2nl run converts, on a cluster of two
 worker processes reached by its scheduler's address, as a cluster of
 several machines is: one large file in blocks that end behind a newline,
-and a directory of files one task each; and the readers the guide warns
-of change the bytes of the input the guide shows."""
+written by this process or as parts by the workers, and a directory of
+files one task each; with the br2nl package on the workers and with the
+filter in its place. The readers the guide warns of change the bytes of
+the input the guide shows."""
 
+import glob
 import inspect
+import os
 import subprocess
 import sys
 import unittest
@@ -42,15 +46,31 @@ class OnACluster(ScratchTest):
 
     def test_one_file(self):
         """Blocks of 16 MiB: the 40 MiB line in the input spans several."""
-        out = self.scratch_path("out")
-        self.convert("--blocksize", "16MiB", INPUT, out)
-        self.assertEqual(checksums.of_file(out), expected_for_input())
-        self.assertGuideShows(inspect.getsource(dask_convert.convert))
+        for with_filter in [[], ["--filter"]]:
+            with self.subTest(with_filter=with_filter):
+                out = self.scratch_path("out" + "".join(with_filter))
+                self.convert("--blocksize", "16MiB", *with_filter, INPUT, out)
+                self.assertEqual(checksums.of_file(out), expected_for_input())
+        for recipe in [dask_convert.convert, dask_convert.convert_file, dask_convert.convert_with_filter]:
+            self.assertGuideShows(inspect.getsource(recipe))
+
+    def test_one_file_in_parts(self):
+        """The parts joined in the order of their names are the output."""
+        out_dir = self.scratch_path("parts")
+        self.convert("--blocksize", "16MiB", "--parts", INPUT, out_dir)
+        parts = sorted(glob.glob(os.path.join(out_dir, "part-*")))
+        self.assertGreater(len(parts), 2)
+        self.assertEqual(checksums.of_files(parts), expected_for_input())
+        self.assertGuideShows(inspect.getsource(dask_convert.convert_to_parts))
+        with self.assertRaises(subprocess.CalledProcessError):
+            self.convert("--parts", INPUT, out_dir)  # not over parts of an earlier run
 
     def test_many_files(self):
-        out_dir = self.scratch_path("out")
-        self.convert(PAGES, out_dir)
-        self.assertEqual(checksums.of_dir(out_dir), expected_for_pages())
+        for with_filter in [[], ["--filter"]]:
+            with self.subTest(with_filter=with_filter):
+                out_dir = self.scratch_path("out" + "".join(with_filter))
+                self.convert(*with_filter, PAGES, out_dir)
+                self.assertEqual(checksums.of_dir(out_dir), expected_for_pages())
 
 
 class WithoutScheduler(ScratchTest):
