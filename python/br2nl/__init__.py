@@ -13,6 +13,7 @@ input converts with the GIL released.
 
 convert()           str -> str, bytes-like -> bytes
 convert_in_place()  a writable buffer, returning its new length
+convert_into()      bytes into a buffer of the caller's, with no allocation
 convert_column()    a list, a NumPy object array or a pandas Series in one call
 Stream              input that arrives in pieces
 convert_file()      one binary file (or path) into another, in blocks
@@ -22,9 +23,9 @@ open()              a binary file (or path) read converted
 import io
 import os
 
-from ._br2nl import LIBRARY_VERSION, Stream, convert, convert_all, convert_in_place
+from ._br2nl import LIBRARY_VERSION, Stream, convert, convert_all, convert_in_place, convert_into
 
-__all__ = ["convert", "convert_in_place", "convert_all", "convert_column", "Stream",
+__all__ = ["convert", "convert_in_place", "convert_into", "convert_all", "convert_column", "Stream",
            "convert_file", "open", "ConvertingReader"]
 __version__ = LIBRARY_VERSION
 

@@ -37,6 +37,11 @@ Py_ssize_t convert_bytes(char* out, const char* in, Py_ssize_t len) {
     return static_cast<Py_ssize_t>(written);
 }
 
+// Strings up to this many bytes convert on the stack first, and the
+// result is made at its final size: no second allocation, no copy to
+// shrink it, and nothing at all for a string whose '<' begins no tag.
+constexpr Py_ssize_t SHORT_STRING = 4096;
+
 // Bytes `in` converted into a new bytes object; `unchanged` is returned
 // instead (with a new reference) when the input holds no tag, as
 // bytes.replace returns its input. `unchanged` may be null.
@@ -44,10 +49,20 @@ PyObject* converted_bytes(const char* in, Py_ssize_t len, PyObject* unchanged) {
     // Most short strings of a column hold no '<' at all; they cost a scan.
     const void* first = std::memchr(in, '<', static_cast<size_t>(len));
     if (!first && unchanged) return Py_NewRef(unchanged);
+    const Py_ssize_t before = first ? static_cast<const char*>(first) - in : len;
+    if (len <= SHORT_STRING) {
+        char out[SHORT_STRING];
+        const Py_ssize_t written = before + convert_bytes(out, in + before, len - before);
+        if (written == len && unchanged) return Py_NewRef(unchanged);
+        PyObject* const result = PyBytes_FromStringAndSize(nullptr, written);
+        if (!result) return nullptr;
+        std::memcpy(PyBytes_AS_STRING(result), in, static_cast<size_t>(before));
+        std::memcpy(PyBytes_AS_STRING(result) + before, out, static_cast<size_t>(written - before));
+        return result;
+    }
     PyObject* result = PyBytes_FromStringAndSize(nullptr, len);
     if (!result) return nullptr;
     char* const out = PyBytes_AS_STRING(result);
-    const Py_ssize_t before = first ? static_cast<const char*>(first) - in : len;
     std::memcpy(out, in, static_cast<size_t>(before));
     const Py_ssize_t written = before + convert_bytes(out + before, in + before, len - before);
     if (written == len) {
@@ -108,6 +123,18 @@ Py_ssize_t convert_units_released(const Unit* in, Py_ssize_t len, Unit* out) {
     return written;
 }
 
+// The `len` code units of the given kind at `in` converted into `out`.
+Py_ssize_t convert_kind(int kind, const void* in, Py_ssize_t len, void* out) {
+    switch (kind) {
+    case PyUnicode_1BYTE_KIND:
+        return convert_bytes(static_cast<char*>(out), static_cast<const char*>(in), len);
+    case PyUnicode_2BYTE_KIND:
+        return convert_units_released(static_cast<const Py_UCS2*>(in), len, static_cast<Py_UCS2*>(out));
+    default:
+        return convert_units_released(static_cast<const Py_UCS4*>(in), len, static_cast<Py_UCS4*>(out));
+    }
+}
+
 // The str `s` converted. Returns `s` itself when it holds no tag and is a
 // str, not a subclass, as str.replace does.
 PyObject* converted_str(PyObject* s) {
@@ -122,21 +149,19 @@ PyObject* converted_str(PyObject* s) {
         return Py_NewRef(s);
     // The same kind as the input's, and ASCII when it is: only ASCII code
     // units are removed or written.
-    PyObject* result = PyUnicode_New(len, PyUnicode_MAX_CHAR_VALUE(s));
-    if (!result) return nullptr;
-    void* const out = PyUnicode_DATA(result);
-    Py_ssize_t written;
-    switch (kind) {
-    case PyUnicode_1BYTE_KIND:
-        written = convert_bytes(static_cast<char*>(out), static_cast<const char*>(data), len);
-        break;
-    case PyUnicode_2BYTE_KIND:
-        written = convert_units_released(static_cast<const Py_UCS2*>(data), len, static_cast<Py_UCS2*>(out));
-        break;
-    default:
-        written = convert_units_released(static_cast<const Py_UCS4*>(data), len, static_cast<Py_UCS4*>(out));
-        break;
+    const Py_UCS4 max_char = PyUnicode_MAX_CHAR_VALUE(s);
+    if (len * kind <= SHORT_STRING) {
+        alignas(Py_UCS4) char out[SHORT_STRING];
+        const Py_ssize_t written = convert_kind(kind, data, len, out);
+        if (written == len && exact) return Py_NewRef(s);
+        PyObject* const result = PyUnicode_New(written, max_char);
+        if (!result) return nullptr;
+        std::memcpy(PyUnicode_DATA(result), out, static_cast<size_t>(written * kind));
+        return result;
     }
+    PyObject* result = PyUnicode_New(len, max_char);
+    if (!result) return nullptr;
+    const Py_ssize_t written = convert_kind(kind, data, len, PyUnicode_DATA(result));
     if (written == len) {
         if (exact) {
             Py_DECREF(result);
@@ -183,6 +208,32 @@ PyObject* converted(PyObject* obj) {
 }
 
 PyObject* convert(PyObject*, PyObject* obj) { return converted(obj); }
+
+PyObject* convert_into(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (nargs != 2) return PyErr_Format(PyExc_TypeError, "convert_into() takes 2 arguments (%zd given)", nargs);
+    Py_buffer in;
+    if (PyObject_GetBuffer(args[0], &in, PyBUF_SIMPLE) < 0) return nullptr;
+    Py_buffer out;
+    if (PyObject_GetBuffer(args[1], &out, PyBUF_WRITABLE) < 0) {
+        PyBuffer_Release(&in);
+        return nullptr;
+    }
+    const char* const source = static_cast<const char*>(in.buf);
+    char* const target = static_cast<char*>(out.buf);
+    PyObject* result = nullptr;
+    if (out.len < in.len) {
+        PyErr_Format(PyExc_ValueError, "the output has room for %zd bytes, the input has %zd", out.len, in.len);
+    } else if (target > source && target < source + in.len) {
+        // Each byte is read before it is written only when the output
+        // starts at or before the input.
+        PyErr_SetString(PyExc_ValueError, "the output starts inside the input, behind its first byte");
+    } else {
+        result = PyLong_FromSsize_t(convert_bytes(target, source, in.len));
+    }
+    PyBuffer_Release(&out);
+    PyBuffer_Release(&in);
+    return result;
+}
 
 PyObject* convert_in_place(PyObject*, PyObject* obj) {
     Py_buffer view;
@@ -370,6 +421,17 @@ PyDoc_STRVAR(convert_in_place_doc,
 "from a bytearray. A read-only buffer raises the error Python raises for one\n"
 "(BufferError for bytes); an object without the buffer protocol, TypeError.");
 
+PyDoc_STRVAR(convert_into_doc,
+"convert_into(data, out, /)\n"
+"--\n"
+"\n"
+"Convert the bytes-like `data` into the writable buffer `out`, which needs\n"
+"room for len(data) bytes, and return the number of bytes written: no\n"
+"allocation, for a loop that reuses its buffers (readinto, then\n"
+"convert_into). `out` may be `data` itself, or start before it in the same\n"
+"memory, but not inside it (ValueError). A read-only `out` raises\n"
+"BufferError or TypeError, as convert_in_place() does.");
+
 PyDoc_STRVAR(convert_all_doc,
 "convert_all(items, /)\n"
 "--\n"
@@ -381,6 +443,8 @@ PyDoc_STRVAR(convert_all_doc,
 PyMethodDef module_methods[] = {
     {"convert", convert, METH_O, convert_doc},
     {"convert_in_place", convert_in_place, METH_O, convert_in_place_doc},
+    {"convert_into", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(convert_into)), METH_FASTCALL,
+     convert_into_doc},
     {"convert_all", convert_all, METH_O, convert_all_doc},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -102,6 +102,28 @@ def test_in_place_through_views_and_mmap(tmp_path):
         assert mapped[:n] == reference(data)
 
 
+def test_into_a_buffer_of_the_callers():
+    data = b"a<br>b<BR>c<Br>" * (LARGE // 15)
+    expected = reference(data)
+    out = bytearray(len(data) + 5)
+    assert br2nl.convert_into(data, out) == len(expected)
+    assert out[:len(expected)] == expected
+    # In place, and into the same memory before the input.
+    buf = bytearray(b"....." + data)
+    assert br2nl.convert_into(memoryview(buf)[5:], buf) == len(expected)
+    assert buf[:len(expected)] == expected
+    with pytest.raises(ValueError):
+        br2nl.convert_into(memoryview(buf)[:10], memoryview(buf)[1:])  # behind the input's start
+    with pytest.raises(ValueError):
+        br2nl.convert_into(b"a<br>b", bytearray(5))  # too small
+    with pytest.raises(BufferError):
+        br2nl.convert_into(b"a<br>b", b"123456")
+    with pytest.raises(TypeError):
+        br2nl.convert_into("a<br>b", bytearray(6))
+    with pytest.raises(TypeError):
+        br2nl.convert_into(b"a<br>b")
+
+
 @pytest.mark.parametrize("read_only", [b"a<br>b", memoryview(bytearray(b"a<br>b")).toreadonly()])
 def test_in_place_refuses_read_only_buffers(read_only):
     before = bytes(read_only)
