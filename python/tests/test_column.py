@@ -1,5 +1,9 @@
 """convert_column(): a list, a NumPy array and a pandas Series in one call."""
 
+import os
+import subprocess
+import sys
+
 import numpy
 import pandas
 import pytest
@@ -35,3 +39,9 @@ def test_a_wrong_cell_is_a_type_error():
         br2nl.convert_column(["ok", 3])
     with pytest.raises(TypeError):
         br2nl.convert_column(5)
+
+
+def test_the_example_cleans_a_data_frame():
+    example = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "clean_column.py")
+    printed = subprocess.run([sys.executable, example], check=True, capture_output=True, text=True).stdout
+    assert printed == "1 'one\\ntwo'\n2 'plain text'\n3 None\n4 'caf\u00e9\\nau lait'\n"
