@@ -8,8 +8,8 @@ input converts with the GIL released.
     >>> import br2nl
     >>> br2nl.convert(b"one<br>two<BR>three <Br>")
     b'one\\ntwo\\nthree <Br>'
-    >>> br2nl.convert("caf\\xe9<br>")
-    'caf\\xe9\\n'
+    >>> br2nl.convert("café<br>")
+    'café\\n'
 
 convert()           str -> str, bytes-like -> bytes
 convert_in_place()  a writable buffer, returning its new length
@@ -109,6 +109,8 @@ class ConvertingReader(io.RawIOBase):
         return True
 
     def readinto(self, buffer):
+        """Fill `buffer` with the next converted bytes; return their number,
+        0 at the end of the file, None when a non-blocking `raw` has none."""
         while not self._pending:
             if self._ended:
                 return 0

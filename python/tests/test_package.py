@@ -2,6 +2,7 @@
 stub that names what it has."""
 
 import ast
+import doctest
 import os
 import pydoc
 import re
@@ -33,3 +34,8 @@ def test_stub_names_everything():
     names |= {t.id for node in stub.body if isinstance(node, (ast.Assign, ast.AnnAssign))
               for t in (node.targets if isinstance(node, ast.Assign) else [node.target])}
     assert set(br2nl.__all__) | {"__version__"} <= names
+
+
+def test_examples_of_the_help_run():
+    failed, tried = doctest.testmod(br2nl)
+    assert tried > 0 and failed == 0
