@@ -76,7 +76,8 @@ def per_call(cases, runs, number):
 
 
 def ms(seconds):
-    return f"{seconds * 1e3:.1f} ms"
+    milliseconds = seconds * 1e3
+    return f"{milliseconds:.1f} ms" if milliseconds >= 10 else f"{milliseconds:.2f} ms"
 
 
 def chain(data):
