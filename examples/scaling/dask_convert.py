@@ -2,10 +2,11 @@
 """br2nl on the workers of a Dask cluster.
 
     dask_convert.py [--scheduler ADDRESS] [--blocksize SIZE] FILE OUT
-        one file, in blocks of SIZE (64MiB) that end behind a newline,
-        converted side by side and written out in order by this process
+        one file, in ranges of SIZE (64MiB) whose ends are moved out of
+        any tag, converted side by side and written out in order by this
+        process
     dask_convert.py [--scheduler ADDRESS] [--blocksize SIZE] --parts FILE OUTDIR
-        the same blocks, each written by its worker as OUTDIR/part-NNNNN;
+        the same ranges, each written by its worker as OUTDIR/part-NNNNN;
         `cat OUTDIR/part-*` is the converted file
     dask_convert.py [--scheduler ADDRESS] DIR OUTDIR
         each file of DIR into OUTDIR under its own name, one task per file
@@ -24,8 +25,11 @@ import os
 import subprocess
 
 import dask
-from dask.bytes import read_bytes
+from dask.utils import parse_bytes
 from distributed import Client
+
+TAGS = (b"<br>", b"<BR>")
+TAG_LENGTH = 4
 
 
 def convert(block):
@@ -39,45 +43,69 @@ def convert_with_filter(block):
     return subprocess.run(["br2nl"], input=block, stdout=subprocess.PIPE, check=True).stdout
 
 
-def blocks_of(src, blocksize):
-    """Each block starts behind a newline and ends with one (or with the
-    file), so no tag is cut in two. No sample: it would be read up to the
-    first newline, 10 KiB at a time into an ever longer copy, in a time that
-    grows with the square of the first line's length."""
-    _, [blocks] = read_bytes(src, delimiter=b"\n", blocksize=blocksize, sample=False)
-    return blocks
+def ranges_of(src, blocksize):
+    """[start, end) of each range of `blocksize` bytes of the file `src`."""
+    size = os.path.getsize(src)
+    step = parse_bytes(blocksize) if isinstance(blocksize, str) else blocksize
+    return [(start, min(start + step, size)) for start in range(0, size, step)] or [(0, 0)]
+
+
+def tag_reach(data, cut):
+    """How many bytes behind `cut` a tag that begins before it reaches."""
+    for behind in range(1, TAG_LENGTH):
+        if cut >= behind and data[cut - behind:cut - behind + TAG_LENGTH] in TAGS:
+            return TAG_LENGTH - behind
+    return 0
+
+
+def read_range(src, start, end):
+    """The bytes of `src` from `start` to `end` that convert there as in the
+    whole file. Tags cannot overlap, so at most one crosses each end: the
+    one at the start belongs to the range before, the one at the end to
+    this one. Every other byte converts by itself, so the converted ranges
+    joined are the converted file, wherever the ends fall."""
+    behind = min(start, TAG_LENGTH - 1)
+    with open(src, "rb") as f:
+        f.seek(start - behind)
+        data = f.read(behind + end - start + TAG_LENGTH - 1)
+    last = behind + end - start
+    return memoryview(data)[behind + tag_reach(data, behind):last + tag_reach(data, last)]
+
+
+def convert_range(src, start, end, convert_block=convert):
+    return convert_block(read_range(src, start, end))
 
 
 def convert_file(client, src, dst, blocksize, convert_block=convert, ahead=8):
-    """Writes every converted block here, in order: at most `ahead` blocks
+    """Writes every converted range here, in order: at most `ahead` ranges
     are in the cluster at a time, converted or waiting to be."""
     waiting = collections.deque()
     with open(dst, "wb") as out:
-        for block in blocks_of(src, blocksize):
-            waiting.append(client.compute(dask.delayed(convert_block)(block)))
+        for start, end in ranges_of(src, blocksize):
+            waiting.append(client.submit(convert_range, src, start, end, convert_block, pure=False))
             if len(waiting) >= ahead:
                 out.write(waiting.popleft().result())
         for converted in waiting:
             out.write(converted.result())
 
 
-def write_part(block, path, convert_block=convert):
+def write_part(src, start, end, path, convert_block=convert):
     with open(path, "wb") as out:
-        return out.write(convert_block(block))
+        return out.write(convert_range(src, start, end, convert_block))
 
 
 def convert_to_parts(client, src, dst_dir, blocksize, convert_block=convert):
-    """Each worker converts its blocks and writes each as a part of
+    """Each worker converts its ranges and writes each as a part of
     `dst_dir`, numbered in the order of the file; this process only waits.
     Returns the parts' paths, in order."""
     os.makedirs(dst_dir, exist_ok=True)
     if os.listdir(dst_dir):
         raise FileExistsError(f"{dst_dir} is not empty: its files would mix with the parts")
-    blocks = blocks_of(src, blocksize)
-    width = max(5, len(str(len(blocks) - 1)))
-    parts = [os.path.join(dst_dir, f"part-{i:0{width}d}") for i in range(len(blocks))]
-    client.gather(client.compute([dask.delayed(write_part)(block, part, convert_block)
-                                  for block, part in zip(blocks, parts)]))
+    ranges = ranges_of(src, blocksize)
+    width = max(5, len(str(len(ranges) - 1)))
+    parts = [os.path.join(dst_dir, f"part-{i:0{width}d}") for i in range(len(ranges))]
+    client.gather([client.submit(write_part, src, start, end, part, convert_block, pure=False)
+                   for (start, end), part in zip(ranges, parts)])
     return parts
 
 

@@ -23,10 +23,10 @@ open()              a binary file (or path) read converted
 import io
 import os
 
-from ._br2nl import LIBRARY_VERSION, Stream, convert, convert_all, convert_in_place, convert_into
+from ._br2nl import LIBRARY_VERSION, Stream, convert, convert_all, convert_cell, convert_in_place, convert_into
 
-__all__ = ["convert", "convert_in_place", "convert_into", "convert_all", "convert_column", "Stream",
-           "convert_file", "open", "ConvertingReader"]
+__all__ = ["convert", "convert_in_place", "convert_into", "convert_all", "convert_cell", "convert_column",
+           "Stream", "convert_file", "open", "ConvertingReader"]
 __version__ = LIBRARY_VERSION
 
 _builtin_open = open
@@ -46,14 +46,19 @@ def convert_column(column):
     """
     library = type(column).__module__.partition(".")[0]
     if library == "pandas":
-        return type(column)(convert_all(column.tolist()), index=column.index, name=column.name,
-                            dtype=object)
+        return type(column)(_convert_cells(column.to_numpy(dtype=object)), index=column.index,
+                            name=column.name, copy=False)
     if library == "numpy":
-        import numpy
-        converted = numpy.empty(column.shape, dtype=object)
-        converted.ravel()[:] = convert_all(column.ravel().tolist())
-        return converted
+        return _convert_cells(column)
     return convert_all(column)
+
+
+def _convert_cells(array):
+    """A NumPy ufunc writes each converted cell straight into the new
+    object array: no list between, which would cost as much as the cells'
+    conversion."""
+    import numpy
+    return numpy.frompyfunc(convert_cell, 1, 1)(array)
 
 
 def _opened(file, mode):

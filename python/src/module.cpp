@@ -249,6 +249,10 @@ bool is_missing(PyObject* item) {
     return item == Py_None || (PyFloat_CheckExact(item) && std::isnan(PyFloat_AS_DOUBLE(item)));
 }
 
+PyObject* converted_cell(PyObject* item) { return is_missing(item) ? Py_NewRef(item) : converted(item); }
+
+PyObject* convert_cell(PyObject*, PyObject* item) { return converted_cell(item); }
+
 PyObject* convert_all(PyObject*, PyObject* items) {
     PyObject* const seq = PySequence_Fast(items, "convert_all() needs an iterable of str or bytes-like objects");
     if (!seq) return nullptr;
@@ -261,7 +265,7 @@ PyObject* convert_all(PyObject*, PyObject* items) {
     }
     for (Py_ssize_t i = 0; i < n; ++i) {
         PyObject* const item = in[i];
-        PyObject* const out = is_missing(item) ? Py_NewRef(item) : converted(item);
+        PyObject* const out = converted_cell(item);
         if (!out) {
             Py_DECREF(result);
             Py_DECREF(seq);
@@ -440,12 +444,20 @@ PyDoc_STRVAR(convert_all_doc,
 "bytes-like objects, in one call. Missing values (None, float NaN) are\n"
 "kept as they are; an item with no tag comes back as the same object.");
 
+PyDoc_STRVAR(convert_cell_doc,
+"convert_cell(item, /)\n"
+"--\n"
+"\n"
+"convert(item), except that a missing value (None, float NaN) is returned\n"
+"as it is: one cell of convert_all().");
+
 PyMethodDef module_methods[] = {
     {"convert", convert, METH_O, convert_doc},
     {"convert_in_place", convert_in_place, METH_O, convert_in_place_doc},
     {"convert_into", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(convert_into)), METH_FASTCALL,
      convert_into_doc},
     {"convert_all", convert_all, METH_O, convert_all_doc},
+    {"convert_cell", convert_cell, METH_O, convert_cell_doc},
     {nullptr, nullptr, 0, nullptr},
 };
 
