@@ -18,8 +18,9 @@ of run.py, the median wall time of a whole run of
 Each command runs once first and its output must be byte-identical to
 run.py's reference, or nothing is timed. hyperfine then times them; the
 output file is removed before each run (--prepare), outside the timing.
-Needs the filter built in the build directory, hyperfine, GNU parallel
-and Dask for this python3 (Debian: apt-get install hyperfine parallel
+Needs the filter built in the build directory, the br2nl Python package
+importable (PYTHONPATH=build/python/python after the python preset's
+build, or installed), hyperfine, GNU parallel and Dask for this python3 (Debian: apt-get install hyperfine parallel
 python3-dask python3-distributed; run with /usr/bin/python3).
 """
 

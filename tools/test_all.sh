@@ -5,13 +5,13 @@
 # or through sudo without a password); otherwise it says what to install
 # and stops.
 #
-#   tools/test_all.sh              every workflow (about 25 minutes on 2 cores)
+#   tools/test_all.sh              every workflow (about 30 minutes on 2 cores)
 #   tools/test_all.sh release asan only the workflows named
 set -eu
 cd "$(dirname "$0")/.."
 
 # The workflows, in the order they run: the quick, common failures first.
-workflows="release asan fuzz musl aarch64 tsan scaling"
+workflows="release asan fuzz musl aarch64 tsan scaling python"
 
 packages="cmake g++ make libgtest-dev"
 # The package tests build hosts with pkg-config and check the manual pages
@@ -25,6 +25,11 @@ packages="$packages dpkg-dev file lintian"
 # The scaling workflow: GNU parallel (rsync sends it files to other hosts)
 # and Dask, which runs with Debian's python3.
 packages="$packages parallel rsync python3-dask python3-distributed"
+# The python workflow builds the package against Python's headers, tests
+# it with pytest and hypothesis (NumPy and pandas for the columns) and
+# installs it with pip into a virtual environment.
+packages="$packages python3-dev python3-pytest python3-hypothesis python3-numpy python3-pandas"
+packages="$packages python3-setuptools python3-pip python3-venv"
 # The musl workflow builds with musl-gcc; the aarch64 workflow cross-builds,
 # runs the tests under qemu-user and builds GoogleTest from the source that
 # libgtest-dev ships.

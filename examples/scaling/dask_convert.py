@@ -2,15 +2,21 @@
 """br2nl on the workers of a Dask cluster.
 
     dask_convert.py [--scheduler ADDRESS] [--blocksize SIZE] FILE OUT
-        one file, in blocks of SIZE (64MiB) that end behind a newline,
-        converted side by side and written out in order
+        one file, in ranges of SIZE (64MiB) whose ends are moved out of
+        any tag, converted side by side and written out in order by this
+        process
+    dask_convert.py [--scheduler ADDRESS] [--blocksize SIZE] --parts FILE OUTDIR
+        the same ranges, each written by its worker as OUTDIR/part-NNNNN;
+        `cat OUTDIR/part-*` is the converted file
     dask_convert.py [--scheduler ADDRESS] DIR OUTDIR
         each file of DIR into OUTDIR under its own name, one task per file
 
 ADDRESS is that of a running cluster's scheduler (tcp://host:8786);
-without it, a cluster that uses every core starts on this machine. br2nl
-must be on the PATH of every worker, and FILE, DIR and OUTDIR at the same
-paths on every machine.
+without it, a cluster that uses every core starts on this machine. The
+workers convert with the br2nl Python package, which must be installed
+where they run; with --filter they run the br2nl program instead, which
+must be on their PATH. FILE, DIR and OUTDIR must be at the same paths on
+every machine.
 """
 
 import argparse
@@ -19,38 +25,101 @@ import os
 import subprocess
 
 import dask
-from dask.bytes import read_bytes
+from dask.utils import parse_bytes
 from distributed import Client
+
+TAGS = (b"<br>", b"<BR>")
+TAG_LENGTH = 4
 
 
 def convert(block):
+    import br2nl
+    return br2nl.convert(block)
+
+
+def convert_with_filter(block):
+    """For workers where the br2nl package cannot be installed: a br2nl
+    process for each block, which costs a process and two pipe copies."""
     return subprocess.run(["br2nl"], input=block, stdout=subprocess.PIPE, check=True).stdout
 
 
-def convert_file(client, src, dst, blocksize, ahead=8):
-    """Each block starts behind a newline and ends with one (or with the
-    file), so no tag is cut in two. At most `ahead` blocks are in the
-    cluster at a time, converted or waiting to be. No sample: it
-    would be read up to the first newline, 10 KiB at a time into an ever
-    longer copy, in a time that grows with the square of the first line's
-    length."""
-    _, [blocks] = read_bytes(src, delimiter=b"\n", blocksize=blocksize, sample=False)
+def ranges_of(src, blocksize):
+    """[start, end) of each range of `blocksize` bytes of the file `src`."""
+    size = os.path.getsize(src)
+    step = parse_bytes(blocksize) if isinstance(blocksize, str) else blocksize
+    return [(start, min(start + step, size)) for start in range(0, size, step)] or [(0, 0)]
+
+
+def tag_reach(data, cut):
+    """How many bytes behind `cut` a tag that begins before it reaches."""
+    for behind in range(1, TAG_LENGTH):
+        if cut >= behind and data[cut - behind:cut - behind + TAG_LENGTH] in TAGS:
+            return TAG_LENGTH - behind
+    return 0
+
+
+def read_range(src, start, end):
+    """The bytes of `src` from `start` to `end` that convert there as in the
+    whole file. Tags cannot overlap, so at most one crosses each end: the
+    one at the start belongs to the range before, the one at the end to
+    this one. Every other byte converts by itself, so the converted ranges
+    joined are the converted file, wherever the ends fall."""
+    behind = min(start, TAG_LENGTH - 1)
+    with open(src, "rb") as f:
+        f.seek(start - behind)
+        data = f.read(behind + end - start + TAG_LENGTH - 1)
+    last = behind + end - start
+    return memoryview(data)[behind + tag_reach(data, behind):last + tag_reach(data, last)]
+
+
+def convert_range(src, start, end, convert_block=convert):
+    return convert_block(read_range(src, start, end))
+
+
+def convert_file(client, src, dst, blocksize, convert_block=convert, ahead=8):
+    """Writes every converted range here, in order: at most `ahead` ranges
+    are in the cluster at a time, converted or waiting to be."""
     waiting = collections.deque()
     with open(dst, "wb") as out:
-        for block in blocks:
-            waiting.append(client.compute(dask.delayed(convert)(block)))
+        for start, end in ranges_of(src, blocksize):
+            waiting.append(client.submit(convert_range, src, start, end, convert_block, pure=False))
             if len(waiting) >= ahead:
                 out.write(waiting.popleft().result())
         for converted in waiting:
             out.write(converted.result())
 
 
+def write_part(src, start, end, path, convert_block=convert):
+    with open(path, "wb") as out:
+        return out.write(convert_range(src, start, end, convert_block))
+
+
+def convert_to_parts(client, src, dst_dir, blocksize, convert_block=convert):
+    """Each worker converts its ranges and writes each as a part of
+    `dst_dir`, numbered in the order of the file; this process only waits.
+    Returns the parts' paths, in order."""
+    os.makedirs(dst_dir, exist_ok=True)
+    if os.listdir(dst_dir):
+        raise FileExistsError(f"{dst_dir} is not empty: its files would mix with the parts")
+    ranges = ranges_of(src, blocksize)
+    width = max(5, len(str(len(ranges) - 1)))
+    parts = [os.path.join(dst_dir, f"part-{i:0{width}d}") for i in range(len(ranges))]
+    client.gather([client.submit(write_part, src, start, end, part, convert_block, pure=False)
+                   for (start, end), part in zip(ranges, parts)])
+    return parts
+
+
 def convert_one(src, dst):
+    import br2nl
+    br2nl.convert_file(src, dst)
+
+
+def convert_one_with_filter(src, dst):
     with open(src, "rb") as stdin, open(dst, "wb") as stdout:
         subprocess.run(["br2nl"], stdin=stdin, stdout=stdout, check=True)
 
 
-def convert_dir(client, src, dst):
+def convert_dir(client, src, dst, convert_one=convert_one):
     """One task per file; the workers read and write the files themselves."""
     os.makedirs(dst, exist_ok=True)
     names = [e.name for e in os.scandir(src) if e.is_file()]
@@ -62,14 +131,19 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--scheduler", metavar="ADDRESS")
     parser.add_argument("--blocksize", default="64MiB")
+    parser.add_argument("--parts", action="store_true", help="write OUTDIR/part-NNNNN on the workers")
+    parser.add_argument("--filter", action="store_true", help="run the br2nl program on the workers")
     parser.add_argument("src")
     parser.add_argument("dst")
     args = parser.parse_args()
+    block_convert = convert_with_filter if args.filter else convert
     with Client(args.scheduler) as client:
         if os.path.isdir(args.src):
-            convert_dir(client, args.src, args.dst)
+            convert_dir(client, args.src, args.dst, convert_one_with_filter if args.filter else convert_one)
+        elif args.parts:
+            convert_to_parts(client, args.src, args.dst, args.blocksize, block_convert)
         else:
-            convert_file(client, args.src, args.dst, args.blocksize)
+            convert_file(client, args.src, args.dst, args.blocksize, block_convert)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
-"""SHA-256 checksums of whole files, of each file of a directory, and of
-what the filter makes of a file: what the scaling tests compare."""
+"""SHA-256 checksums of whole files, of files joined, of each file of a
+directory, and of what the filter makes of a file: what the scaling tests
+compare."""
 
 import hashlib
 import os
@@ -8,16 +9,29 @@ import subprocess
 CHUNK = 1 << 20
 
 
-def of_stream(stream):
-    digest = hashlib.sha256()
+def digest_stream(digest, stream):
     while chunk := stream.read(CHUNK):
         digest.update(chunk)
+
+
+def of_stream(stream):
+    digest = hashlib.sha256()
+    digest_stream(digest, stream)
     return digest.hexdigest()
 
 
 def of_file(path):
     with open(path, "rb") as f:
         return of_stream(f)
+
+
+def of_files(paths):
+    """The checksum of the files joined in the order given, as `cat` joins them."""
+    digest = hashlib.sha256()
+    for path in paths:
+        with open(path, "rb") as f:
+            digest_stream(digest, f)
+    return digest.hexdigest()
 
 
 def of_dir(path):

@@ -1,10 +1,14 @@
 """Dask converts exactly what one br2nl run converts, on a cluster of two
 worker processes reached by its scheduler's address, as a cluster of
-several machines is: one large file in blocks that end behind a newline,
-and a directory of files one task each; and the readers the guide warns
-of change the bytes of the input the guide shows."""
+several machines is: one large file in ranges whose ends are moved out of
+tags, written by this process or as parts by the workers, and a directory
+of files one task each; with the br2nl package on the workers and with
+the filter in its place. The readers the guide warns of change the bytes
+of the input the guide shows."""
 
+import glob
 import inspect
+import os
 import subprocess
 import sys
 import unittest
@@ -41,16 +45,48 @@ class OnACluster(ScratchTest):
                        check=True)
 
     def test_one_file(self):
-        """Blocks of 16 MiB: the 40 MiB line in the input spans several."""
-        out = self.scratch_path("out")
-        self.convert("--blocksize", "16MiB", INPUT, out)
-        self.assertEqual(checksums.of_file(out), expected_for_input())
-        self.assertGuideShows(inspect.getsource(dask_convert.convert))
+        """Ranges of 16 MiB: the 40 MiB line in the input spans several."""
+        for with_filter in [[], ["--filter"]]:
+            with self.subTest(with_filter=with_filter):
+                out = self.scratch_path("out" + "".join(with_filter))
+                self.convert("--blocksize", "16MiB", *with_filter, INPUT, out)
+                self.assertEqual(checksums.of_file(out), expected_for_input())
+        for recipe in [dask_convert.convert, dask_convert.convert_file, dask_convert.convert_with_filter]:
+            self.assertGuideShows(inspect.getsource(recipe))
+
+    def test_one_file_in_parts(self):
+        """The parts joined in the order of their names are the output."""
+        out_dir = self.scratch_path("parts")
+        self.convert("--blocksize", "16MiB", "--parts", INPUT, out_dir)
+        parts = sorted(glob.glob(os.path.join(out_dir, "part-*")))
+        self.assertGreater(len(parts), 2)
+        self.assertEqual(checksums.of_files(parts), expected_for_input())
+        self.assertGuideShows(inspect.getsource(dask_convert.convert_to_parts))
+        with self.assertRaises(subprocess.CalledProcessError):
+            self.convert("--parts", INPUT, out_dir)  # not over parts of an earlier run
 
     def test_many_files(self):
-        out_dir = self.scratch_path("out")
-        self.convert(PAGES, out_dir)
-        self.assertEqual(checksums.of_dir(out_dir), expected_for_pages())
+        for with_filter in [[], ["--filter"]]:
+            with self.subTest(with_filter=with_filter):
+                out_dir = self.scratch_path("out" + "".join(with_filter))
+                self.convert(*with_filter, PAGES, out_dir)
+                self.assertEqual(checksums.of_dir(out_dir), expected_for_pages())
+
+
+class Ranges(ScratchTest):
+    """The ends of the ranges, wherever they cut the input's tags."""
+
+    def test_every_range_size_on_cut_tags(self):
+        data = b"<br><BR>a<<br>>b<Br><bR<br>x<BR\n<br>" + SPLIT_TAGS
+        expected = data.replace(b"<br>", b"\n").replace(b"<BR>", b"\n")
+        small = self.write_scratch("small", data)
+        for size in range(1, len(data) + 2):
+            for convert in [dask_convert.convert, dask_convert.convert_with_filter]:
+                with self.subTest(size=size, convert=convert.__name__):
+                    converted = [dask_convert.convert_range(small, start, end, convert)
+                                 for start, end in dask_convert.ranges_of(small, size)]
+                    self.assertEqual(b"".join(converted), expected)
+        self.assertGuideShows(inspect.getsource(dask_convert.read_range))
 
 
 class WithoutScheduler(ScratchTest):

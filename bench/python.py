@@ -1,0 +1,261 @@
+#!/usr/bin/python3
+"""Times the br2nl Python package against what Python has without it.
+
+    bench/python.py [--build-dir build] [--runs 7] [--size BYTES] [--seed N]
+                    [--corpus NAME] [--only SECTION] [--block 16MiB]
+
+Sections (all by default; --only repeats):
+
+- bytes:   convert() of each corpus (new bytes each time), and
+           convert_into() a bytearray that is reused, against the
+           bytes.replace chain and against br2nl_convert() called from C
+           into a buffer that is reused (through ctypes, on the same
+           compiled code);
+- short:   a 64-byte bytes, against one bytes.replace and the chain;
+- str:     1 MiB of ASCII text with tags, against the str.replace chain;
+- threads: four threads over four quarters of the tags corpus, against one
+           thread over the whole;
+- pandas:  convert_column() of a Series of a million cells of 20 to 500
+           characters, with tags and without, against Series.str.replace
+           with regex=False for both spellings;
+- dask:    the recipes of examples/scaling/dask_convert.py on the corpora
+           with a running cluster of two worker processes (parts written
+           by the workers, one file written here), against one br2nl
+           process over the file; the joined parts are checked byte for
+           byte against that process's output.
+
+Each case of a section runs once to check its result, then the cases run
+in turn, `--runs` rounds, the order rotating each round; the tables show
+medians. The package must be importable (installed, or PYTHONPATH naming
+the build's python directory, build/python/python with the python preset);
+the dask section needs the filter in the build directory and Dask. Run
+with /usr/bin/python3, which has NumPy, pandas and Dask.
+"""
+
+import argparse
+import concurrent.futures
+import ctypes
+import os
+import random
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import timeit
+
+import br2nl
+import br2nl._br2nl
+
+import make_corpus
+import run
+
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples", "scaling")
+
+
+def medians(cases, runs, prepare=lambda: None):
+    """Median seconds of each case (name -> callable), the cases taking turns
+    in an order that rotates each round. `prepare` runs before each case,
+    outside the timing."""
+    names = list(cases)
+    times = {name: [] for name in names}
+    for r in range(runs):
+        for name in names[r % len(names):] + names[:r % len(names)]:
+            prepare()
+            start = time.perf_counter()
+            cases[name]()
+            times[name].append(time.perf_counter() - start)
+    return {name: statistics.median(t) for name, t in times.items()}
+
+
+def per_call(cases, runs, number):
+    """Median seconds per call of cheap calls, timed `number` at a time."""
+    return {name: statistics.median(t) / number
+            for name, t in zip(cases, zip(*([timeit.timeit(f, number=number) for f in cases.values()]
+                                            for _ in range(runs))))}
+
+
+def ms(seconds):
+    milliseconds = seconds * 1e3
+    return f"{milliseconds:.1f} ms" if milliseconds >= 10 else f"{milliseconds:.2f} ms"
+
+
+def chain(data):
+    if isinstance(data, str):
+        return data.replace("<br>", "\n").replace("<BR>", "\n")
+    return data.replace(b"<br>", b"\n").replace(b"<BR>", b"\n")
+
+
+def c_convert():
+    """br2nl_convert() of the package's own compiled code, called from C."""
+    library = ctypes.CDLL(br2nl._br2nl.__file__)
+    library.br2nl_convert.restype = ctypes.c_size_t
+    library.br2nl_convert.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t]
+    return library.br2nl_convert
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def check(name, got, expected):
+    if got != expected:
+        sys.exit(f"{name} gives another result than the replace chain")
+
+
+def bench_bytes(args, corpora_dir):
+    convert_c = c_convert()
+    print("| corpus | convert() | convert_into() | br2nl_convert() from C | replace chain "
+          "| chain / convert() | convert() / C | convert_into() / C |\n|---|---:|---:|---:|---:|---:|---:|---:|")
+    for name in args.corpus:
+        data = read(os.path.join(corpora_dir, name))
+        out = bytearray(len(data))
+        address = ctypes.addressof(ctypes.c_char.from_buffer(out))
+        expected = chain(data)
+        check("convert()", br2nl.convert(data), expected)
+        check("br2nl_convert()", bytes(out[:convert_c(address, data, len(data))]), expected)
+        check("convert_into()", bytes(out[:br2nl.convert_into(data, out)]), expected)
+        t = medians({"convert": lambda: br2nl.convert(data),
+                     "into": lambda: br2nl.convert_into(data, out),
+                     "C": lambda: convert_c(address, data, len(data)),
+                     "chain": lambda: chain(data)}, args.runs)
+        print(f"| {name} | {ms(t['convert'])} | {ms(t['into'])} | {ms(t['C'])} | {ms(t['chain'])} | "
+              f"{t['chain'] / t['convert']:.1f} | {t['convert'] / t['C']:.2f} | {t['into'] / t['C']:.2f} |")
+
+
+def bench_short(args, corpora_dir):
+    with open(os.path.join(corpora_dir, "tags"), "rb") as f:
+        data = f.read(64)
+    check("convert()", br2nl.convert(data), chain(data))
+    t = per_call({"convert": lambda: br2nl.convert(data),
+                  "replace": lambda: data.replace(b"<br>", b"\n"),
+                  "chain": lambda: chain(data)}, args.runs, 200_000)
+    print(f"64 bytes, {data.count(b'<br>') + data.count(b'<BR>')} tags: convert() {t['convert'] * 1e9:.0f} ns, "
+          f"one bytes.replace {t['replace'] * 1e9:.0f} ns ({t['convert'] / t['replace']:.2f} times), "
+          f"the chain {t['chain'] * 1e9:.0f} ns")
+
+
+def bench_str(args, corpora_dir):
+    with open(os.path.join(corpora_dir, "tags"), "rb") as f:
+        text = f.read(4 << 20).decode("ascii", "ignore")[:1 << 20]
+    for label, s in [("ASCII", text), ("UCS-2 (one \u20ac)", text + "\u20ac")]:
+        check("convert()", br2nl.convert(s), chain(s))
+        t = medians({"convert": lambda: br2nl.convert(s), "chain": lambda: chain(s)}, args.runs * 5)
+        print(f"str of 1 MiB, {label}: convert() {ms(t['convert'])}, replace chain {ms(t['chain'])}, "
+              f"{t['chain'] / t['convert']:.1f} times faster")
+
+
+def bench_threads(args, corpora_dir):
+    data = read(os.path.join(corpora_dir, "tags"))
+    quarter = len(data) // 4
+    quarters = [data[i * quarter:(i + 1) * quarter] for i in range(3)] + [data[3 * quarter:]]
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        check("four threads", b"".join(pool.map(br2nl.convert, quarters)), chain(data))
+        t = medians({"one": lambda: br2nl.convert(data),
+                     "four": lambda: list(pool.map(br2nl.convert, quarters))}, args.runs)
+    print(f"tags, {len(data)} bytes: one thread {ms(t['one'])}, four threads over a quarter each "
+          f"{ms(t['four'])}, {t['one'] / t['four']:.2f} times faster")
+
+
+def cells(count, with_tags, seed):
+    """`count` cells of 20 to 500 characters cut from a text of words, <p>,
+    <b>, <Br>, é and, `with_tags`, <br> and <BR>."""
+    rng = random.Random(seed)
+    pieces = ["word ", "text ", "caf\u00e9 ", "<p>", "</p>", "<b>", "</b>", "<Br>", ". "]
+    if with_tags:
+        pieces += ["<br>", "<BR>"]
+    text = "".join(rng.choices(pieces, k=1 << 20))
+    starts = [rng.randrange(len(text) - 500) for _ in range(count)]
+    return [text[s:s + rng.randint(20, 500)] for s in starts]
+
+
+def bench_pandas(args, _):
+    import pandas
+    print("| a million cells | convert_column() | Series.str.replace, both spellings | times faster |\n"
+          "|---|---:|---:|---:|")
+    for with_tags in [True, False]:
+        series = pandas.Series(cells(1_000_000, with_tags, args.seed), name="body")
+
+        def replaced():
+            return series.str.replace("<br>", "\n", regex=False).str.replace("<BR>", "\n", regex=False)
+
+        if not br2nl.convert_column(series).equals(replaced()):
+            sys.exit("convert_column() gives another column than Series.str.replace")
+        t = medians({"convert": lambda: br2nl.convert_column(series), "pandas": replaced}, args.runs)
+        mean = series.str.len().mean()
+        print(f"| {'with' if with_tags else 'without'} tags, {mean:.0f} characters on average | "
+              f"{ms(t['convert'])} | {ms(t['pandas'])} | {t['pandas'] / t['convert']:.1f} |")
+
+
+def bench_dask(args, corpora_dir):
+    from distributed import Client, LocalCluster
+    sys.path.insert(0, EXAMPLES)
+    import dask_convert
+
+    filter_path = os.path.join(os.path.abspath(args.build_dir), "br2nl")
+    if not os.access(filter_path, os.X_OK):
+        sys.exit(f"no filter at {filter_path}: build it first")
+    print(f"| corpus | one br2nl | parts, two workers | one file, two workers |\n|---|---:|---:|---:|")
+    with tempfile.TemporaryDirectory(dir=corpora_dir) as scratch, \
+            LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
+                         local_directory=scratch) as cluster, Client(cluster) as client:
+        out = os.path.join(scratch, "out")
+        parts_dir = os.path.join(scratch, "parts")
+
+        def remove_outputs():
+            if os.path.exists(out):
+                os.remove(out)
+            if os.path.exists(parts_dir):
+                for name in os.listdir(parts_dir):
+                    os.remove(os.path.join(parts_dir, name))
+
+        for name in args.corpus:
+            src = os.path.join(corpora_dir, name)
+
+            def one_filter():
+                with open(src, "rb") as stdin, open(out, "wb") as stdout:
+                    subprocess.run([filter_path], stdin=stdin, stdout=stdout, check=True)
+
+            one_filter()
+            expected = read(out)
+            remove_outputs()
+            parts = dask_convert.convert_to_parts(client, src, parts_dir, args.block)
+            if b"".join(map(read, parts)) != expected:
+                sys.exit(f"the parts of {name} joined differ from br2nl's output")
+            remove_outputs()
+            dask_convert.convert_file(client, src, out, args.block)
+            if read(out) != expected:
+                sys.exit(f"the one-file output of {name} differs from br2nl's output")
+            t = medians({"filter": one_filter,
+                         "parts": lambda: dask_convert.convert_to_parts(client, src, parts_dir, args.block),
+                         "file": lambda: dask_convert.convert_file(client, src, out, args.block)},
+                        args.runs, prepare=remove_outputs)
+            print(f"| {name} | {ms(t['filter'])} | {ms(t['parts'])} ({t['parts'] / t['filter']:.2f}×) | "
+                  f"{ms(t['file'])} ({t['file'] / t['filter']:.2f}×) |")
+
+
+SECTIONS = {"bytes": bench_bytes, "short": bench_short, "str": bench_str, "threads": bench_threads,
+            "pandas": bench_pandas, "dask": bench_dask}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    run.add_corpus_arguments(parser)
+    parser.set_defaults(runs=7)
+    parser.add_argument("--only", action="append", choices=SECTIONS, help="only this section (repeatable)")
+    parser.add_argument("--block", default="16MiB", help="the Dask recipes' block size (16MiB)")
+    args = parser.parse_args()
+    args.corpus = args.corpus or make_corpus.CORPORA
+    corpora_dir = run.make_corpora(args)
+    print(f"br2nl {br2nl.__version__} from {os.path.dirname(br2nl.__file__)}; {run.processor()}, "
+          f"{os.cpu_count()} cores; {args.size} bytes per corpus, {args.runs} runs; "
+          f"load average at the start {os.getloadavg()[0]:.2f}\n")
+    for section in args.only or SECTIONS:
+        print(f"## {section}\n", flush=True)
+        SECTIONS[section](args, corpora_dir)
+        print(flush=True)
+
+
+if __name__ == "__main__":
+    main()

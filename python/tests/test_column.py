@@ -1,0 +1,47 @@
+"""convert_column(): a list, a NumPy array and a pandas Series in one call."""
+
+import os
+import subprocess
+import sys
+
+import numpy
+import pandas
+import pytest
+
+import br2nl
+from conftest import reference
+
+CELLS = ["a<br>b", "no tag", b"x<BR>y", "\u20ac<br>", bytearray(b"<br>"), "", "<Br>"]
+
+
+def test_list_of_str_and_bytes():
+    converted = br2nl.convert_column(CELLS)
+    assert converted == [reference(c) for c in CELLS]
+    assert converted[1] is CELLS[1] and converted[6] is CELLS[6]
+    assert br2nl.convert_column(iter(["<br>"])) == ["\n"]
+
+
+def test_numpy_and_pandas_keep_their_shape():
+    grid = numpy.array([["a<br>", "b"], ["c", "<BR>d"]], dtype=object)
+    converted = br2nl.convert_column(grid)
+    assert converted.shape == (2, 2) and converted.dtype == object
+    assert converted.tolist() == [["a\n", "b"], ["c", "\nd"]]
+    series = pandas.Series(["a<br>b", None, float("nan"), "plain"], index=[3, 1, 4, 1], name="body")
+    result = br2nl.convert_column(series)
+    assert isinstance(result, pandas.Series)
+    assert list(result.index) == [3, 1, 4, 1] and result.name == "body"
+    assert result[3] == "a\nb" and result.iloc[1] is None and numpy.isnan(result.iloc[2])
+    assert result.iloc[3] is series.iloc[3]
+
+
+def test_a_wrong_cell_is_a_type_error():
+    with pytest.raises(TypeError):
+        br2nl.convert_column(["ok", 3])
+    with pytest.raises(TypeError):
+        br2nl.convert_column(5)
+
+
+def test_the_example_cleans_a_data_frame():
+    example = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "clean_column.py")
+    printed = subprocess.run([sys.executable, example], check=True, capture_output=True, text=True).stdout
+    assert printed == "1 'one\\ntwo'\n2 'plain text'\n3 None\n4 'caf\u00e9\\nau lait'\n"

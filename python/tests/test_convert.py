@@ -1,0 +1,154 @@
+"""convert() and convert_in_place(): the result of the replace chain for
+every input, every kind of buffer, and the errors Python raises."""
+
+import array
+import mmap
+import threading
+
+import pytest
+from hypothesis import given, settings
+
+import br2nl
+from conftest import reference, tagged_bytes, tagged_text
+
+# Longer than the size from which the GIL is released.
+LARGE = 300_000
+
+
+@given(tagged_bytes)
+@settings(max_examples=500)
+def test_bytes_as_the_replace_chain(data):
+    assert br2nl.convert(data) == reference(data)
+
+
+@given(tagged_text)
+@settings(max_examples=500)
+def test_str_as_the_replace_chain(text):
+    converted = br2nl.convert(text)
+    assert type(converted) is str
+    assert converted == reference(text)
+
+
+@pytest.mark.parametrize("wide", ["", "\u00e9", "\u20ac", "\U0001f600"])
+def test_large_str_of_each_width(wide):
+    text = ("a<br>b" + wide + "<BR><Br>\u043c<" * 7) * (LARGE // 40) + "<br"
+    assert br2nl.convert(text) == reference(text)
+
+
+@pytest.mark.parametrize("make", [
+    bytes, bytearray, memoryview, lambda b: memoryview(bytearray(b)),
+    lambda b: array.array("B", b), lambda b: memoryview(b).cast("c"),
+])
+@pytest.mark.parametrize("data", [b"", b"plain", b"a<br>b<BR>c<Br><br", b"x<br>" * (LARGE // 5)])
+def test_every_bytes_like_gives_bytes(make, data):
+    converted = br2nl.convert(make(data))
+    assert type(converted) is bytes
+    assert converted == reference(data)
+
+
+def test_buffers_that_are_not_bytes_in_a_row():
+    data = b"<br>x<BR>y" * 10
+    strided = memoryview(data)[::2]
+    assert br2nl.convert(strided) == reference(bytes(strided))
+    words = array.array("H", [0x623C, 0x3E72, 0x4241])  # "<br>AB" in little endian
+    assert br2nl.convert(words) == reference(words.tobytes())
+
+
+def test_mmap(tmp_path):
+    path = tmp_path / "page"
+    path.write_bytes(b"one<br>two<BR>three" * 1000)
+    with open(path, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as mapped:
+        assert br2nl.convert(mapped) == reference(path.read_bytes())
+
+
+def test_unchanged_str_and_bytes_come_back_themselves():
+    for data in [b"", b"no tag <Br> <br", "", "caf\u00e9 <p>", "\u20ac<b", "\U0001f600"]:
+        assert br2nl.convert(data) is data
+    # Subclasses give the base type, as the replace methods do.
+    class Text(str):
+        pass
+    converted = br2nl.convert(Text("plain"))
+    assert type(converted) is str and converted == "plain"
+    assert br2nl.convert(bytearray(b"plain")) == b"plain"
+
+
+@pytest.mark.parametrize("wrong", [None, 3, 1.5, ["<br>"], object()])
+def test_wrong_types(wrong):
+    with pytest.raises(TypeError):
+        br2nl.convert(wrong)
+    with pytest.raises(TypeError):
+        br2nl.convert_in_place(wrong)
+
+
+@given(tagged_bytes)
+def test_in_place(data):
+    buf = bytearray(data)
+    n = br2nl.convert_in_place(buf)
+    expected = reference(data)
+    assert n == len(expected)
+    assert buf[:n] == expected
+    assert len(buf) == len(data)
+
+
+def test_in_place_through_views_and_mmap(tmp_path):
+    data = b"a<br>b<BR>c<bR>" * (LARGE // 15)
+    buf = bytearray(b"..." + data)
+    assert br2nl.convert_in_place(memoryview(buf)[3:]) == len(reference(data))
+    assert buf[3:3 + len(reference(data))] == reference(data)
+    path = tmp_path / "page"
+    path.write_bytes(data)
+    with open(path, "r+b") as f, mmap.mmap(f.fileno(), 0) as mapped:
+        n = br2nl.convert_in_place(mapped)
+        assert mapped[:n] == reference(data)
+
+
+def test_into_a_buffer_of_the_callers():
+    data = b"a<br>b<BR>c<Br>" * (LARGE // 15)
+    expected = reference(data)
+    out = bytearray(len(data) + 5)
+    assert br2nl.convert_into(data, out) == len(expected)
+    assert out[:len(expected)] == expected
+    # In place, and into the same memory before the input.
+    buf = bytearray(b"....." + data)
+    assert br2nl.convert_into(memoryview(buf)[5:], buf) == len(expected)
+    assert buf[:len(expected)] == expected
+    with pytest.raises(ValueError):
+        br2nl.convert_into(memoryview(buf)[:10], memoryview(buf)[1:])  # behind the input's start
+    with pytest.raises(ValueError):
+        br2nl.convert_into(b"a<br>b", bytearray(5))  # too small
+    with pytest.raises(BufferError):
+        br2nl.convert_into(b"a<br>b", b"123456")
+    with pytest.raises(TypeError):
+        br2nl.convert_into("a<br>b", bytearray(6))
+    with pytest.raises(TypeError):
+        br2nl.convert_into(b"a<br>b")
+
+
+@pytest.mark.parametrize("read_only", [b"a<br>b", memoryview(bytearray(b"a<br>b")).toreadonly()])
+def test_in_place_refuses_read_only_buffers(read_only):
+    before = bytes(read_only)
+    with pytest.raises(BufferError):
+        br2nl.convert_in_place(read_only)
+    assert bytes(read_only) == before
+    with pytest.raises(TypeError):
+        br2nl.convert_in_place("a<br>b")
+
+
+def test_threads_convert_at_once():
+    inputs = [bytes([i]) + b"<br>x<BR>y<bR>" * (LARGE // 14) for i in range(8)]
+    inputs += [s.decode("latin-1") + "\u20ac" for s in inputs]
+    expected = [reference(d) for d in inputs]
+    results = [None] * len(inputs)
+    start = threading.Barrier(len(inputs))
+
+    def run(i):
+        start.wait()
+        for _ in range(5):
+            results[i] = br2nl.convert(inputs[i])
+
+    threads = [threading.Thread(target=run, args=(i,)) for i in range(len(inputs))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert results == expected
