@@ -320,10 +320,11 @@ static_assert(PACK_ROWS[0b10110001] == 0x07050400, "row m lists the set bits of 
 // two rows: the kept bytes of the lower half go to the front of the lower
 // 8 result bytes, those of the upper half to the front of the upper 8, and
 // two 8-byte stores put the second run behind the first. `I` gives the
-// shuffle-and-store, the processor's (SSSE3) or portable. Writes at most
-// 16 bytes at `out`.
-template <class I>
-BR2NL_INLINE std::size_t pack_16(const char* bytes, std::uint64_t keep16, char* out) {
+// shuffle-and-store, the processor's (SSSE3, NEON) or portable; `bytes`
+// is what it shuffles: their address, or a register. Writes at most 16
+// bytes at `out`.
+template <class I, class Bytes>
+BR2NL_INLINE std::size_t pack_16(Bytes bytes, std::uint64_t keep16, char* out) {
     const unsigned lower = keep16 & 0xff;
     const unsigned upper = keep16 >> 8 & 0xff;
     const std::size_t lower_count = KEPT_COUNTS[lower];

@@ -46,6 +46,7 @@
 #include <initializer_list>
 
 #include "block_kernel.h"
+#include "neon_ops.h"
 
 namespace br2nl {
 
@@ -124,6 +125,8 @@ struct EmulatedAvx512 : PortableOps<64, PackByCompress> {
     static constexpr FinalCopier copy_short_text = copy_to_end_emulated<EmulatedAvx2>;
 };
 
+using EmulatedNeon = NeonOps<PortableNeon>;
+
 template <class Ops>
 inline constexpr BlockCopiers EMULATED_COPIERS{copy_emulated<Ops>, copy_to_end_emulated<Ops>};
 
@@ -135,6 +138,8 @@ const BlockCopiers* emulated_copiers(BlockPath path) {
         return &EMULATED_COPIERS<EmulatedAvx2>;
     case BlockPath::AVX512:
         return &EMULATED_COPIERS<EmulatedAvx512>;
+    case BlockPath::NEON:
+        return &EMULATED_COPIERS<EmulatedNeon>;
     case BlockPath::PORTABLE:
         break;
     }
@@ -150,13 +155,15 @@ const BlockCopiers* yy_block_copiers(BlockPath path, Instructions how) {
     if (how == Instructions::EMULATED) return emulated_copiers(path);
 #if defined(__x86_64__)
     return yy_native_x86_copiers(path);
+#elif defined(__aarch64__) && defined(__AARCH64EL__)
+    return yy_native_arm_copiers(path);
 #else
     return nullptr;
 #endif
 }
 
 BlockPath yy_widest_block_path() {
-    for (BlockPath path : {BlockPath::AVX512, BlockPath::AVX2, BlockPath::SSE2})
+    for (BlockPath path : {BlockPath::AVX512, BlockPath::AVX2, BlockPath::SSE2, BlockPath::NEON})
         if (yy_block_copiers(path)) return path;
     return BlockPath::PORTABLE;
 }
@@ -168,7 +175,7 @@ bool yy_use_block_path(BlockPath path, Instructions how) {
 }
 
 const char* yy_block_path_name(BlockPath path) {
-    static const char* const names[] = {"portable", "sse2", "avx2", "avx512"};
+    static const char* const names[] = {"portable", "sse2", "avx2", "avx512", "neon"};
     return names[static_cast<int>(path)];
 }
 
