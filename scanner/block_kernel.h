@@ -41,6 +41,10 @@ namespace br2nl {
 //                                never more.
 //   pack_kept(in, tags, keep, out)   optional: as pack(), but writes only
 //                                the kept bytes, where a masked store can
+//   tags(p)                      optional: tags_in_block()'s mask for a
+//                                block with its lookahead, where the Ops
+//                                combine the compares before making one
+//                                mask of them, which costs more
 //   copy_short_text              the FinalCopier (blocks.h) for a text
 //                                shorter than W bytes: the next narrower
 //                                path's, which the processor has too, or
@@ -67,6 +71,7 @@ inline constexpr std::size_t LOOKAHEAD = TAG_LENGTH - 1;
 template <class Ops, bool LAST = false>
 BR2NL_INLINE std::uint64_t tags_in_block(const char* p, std::uint64_t begins) {
     static_assert(TAGS.bytes[0][0] == TAG_BEGIN && TAGS.bytes[1][0] == TAG_BEGIN);
+    if constexpr (!LAST && requires { Ops::tags(p); }) return Ops::tags(p);
     std::uint64_t tags = 0;
     for (std::size_t t = 0; t < TAGS.count; ++t) {
         std::uint64_t m = begins;

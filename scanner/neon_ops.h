@@ -4,11 +4,13 @@
 // The Ops are written once over the few instructions they use, given by
 // `V`: the processor's (blocks_arm.cpp, on AArch64 alone) or PortableNeon
 // below, portable code of the same meaning, so that the path's own logic
-// (the masks made by a narrowing shift, the table look-ups) is tested on
+// (the masks made by pairwise sums, the table look-ups) is tested on
 // every processor, and the instructions themselves wherever they run.
 #ifndef BR2NL_SCANNER_NEON_OPS_H
 #define BR2NL_SCANNER_NEON_OPS_H
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,21 +19,20 @@
 
 namespace br2nl {
 
-// Advanced SIMD has no instruction that gathers a bit of each byte (no
-// movemask). A compare leaves 0xff or 0 in each byte; shifting each
-// 16-bit lane right by 4 and narrowing it to its low 8 bits (SHRN) keeps
-// the middle 8 bits of each pair of bytes, 4 of each: a 64-bit number
-// whose nibble i is all ones where byte i matched. This folds it to bit i
-// per byte, halving the spacing of the bits at each step.
-constexpr std::uint64_t bits_of_nibbles(std::uint64_t nibbles) {
-    std::uint64_t n = nibbles & 0x1111111111111111;
-    n = (n | n >> 3) & 0x0303030303030303;
-    n = (n | n >> 6) & 0x000f000f000f000f;
-    n = (n | n >> 12) & 0x000000ff000000ff;
-    return (n | n >> 24) & 0xffff;
-}
+// The tables a pack reads (block_kernel.h), side by side, so that one
+// address reaches all three; the rows of the upper half with UPPER_HALF
+// added.
+struct NeonPackTables {
+    std::array<std::uint64_t, 256> lower_rows;
+    std::array<std::uint64_t, 256> upper_rows;
+    std::array<std::uint8_t, 256> kept_counts;
+};
 
-static_assert(bits_of_nibbles(0xf00f00000000ff0f) == 0b1001000000001101, "nibble i becomes bit i");
+inline constexpr NeonPackTables NEON_PACK_TABLES = [] {
+    NeonPackTables t{PACK_ROWS, {}, KEPT_COUNTS};
+    for (unsigned m = 0; m < 256; ++m) t.upper_rows[m] = PACK_ROWS[m] + UPPER_HALF;
+    return t;
+}();
 
 template <class V>
 struct NeonOps {
@@ -40,33 +41,59 @@ struct NeonOps {
     static constexpr bool COPIES_TAGLESS_BLOCKS = true;
     static constexpr FinalCopier copy_short_text = yy_copy_portable_to_end;
 
-    BR2NL_INLINE static std::uint64_t equal(const char* p, char byte) {
-        return bits_of_nibbles(V::narrow_shift_4(V::equal(V::load(p), V::dup(byte))));
+    // Advanced SIMD has no instruction that gathers a bit of each byte (no
+    // movemask). A compare leaves 0xff or 0 in each byte: each keeps its
+    // own bit of its half (AND), then three sums of neighbouring bytes
+    // (ADDP) leave the lower half's 8 bits in byte 0 and the upper's in
+    // byte 1. The second sums zeros into the upper bytes, so that the
+    // first four bytes are the mask as they are, taken out in one move.
+    BR2NL_INLINE static std::uint64_t bits_of(Bytes lanes) {
+        const std::uint64_t bit = 0x8040201008040201;
+        const Bytes sums = V::add_pairs(V::both(lanes, V::halves(bit, bit)), V::dup(0));
+        const Bytes sums_of_4 = V::add_pairs(sums, V::dup(0));
+        return V::lane_32(V::add_pairs(sums_of_4, sums_of_4));
+    }
+
+    BR2NL_INLINE static Bytes lanes_equal(const char* p, char byte) { return V::equal(V::load(p), V::dup(byte)); }
+
+    BR2NL_INLINE static std::uint64_t equal(const char* p, char byte) { return bits_of(lanes_equal(p, byte)); }
+
+    // tags_in_block(): the compares combined in vector registers, and made
+    // a mask once.
+    BR2NL_INLINE static std::uint64_t tags(const char* p) {
+        Bytes found = V::dup(0);
+        for (std::size_t t = 0; t < TAGS.count; ++t) {
+            Bytes same = lanes_equal(p, TAGS.bytes[t][0]);
+            for (std::size_t i = 1; i < TAG_LENGTH; ++i) same = V::both(same, lanes_equal(p + i, TAGS.bytes[t][i]));
+            found = V::either(found, same);
+        }
+        return bits_of(found);
     }
     BR2NL_INLINE static void copy(const char* in, char* out) { V::store(out, V::load(in)); }
 
-    // The lanes of a 16-bit mask: the mask in every 16-bit lane, lane i
-    // takes its byte i / 8 by a table look-up, then tests its own bit.
+    // The lanes of a 16-bit mask: each of its two bytes copied to every
+    // lane (DUP), the upper half taken from the second (EXT), then each
+    // lane tests its own bit.
     BR2NL_INLINE static Bytes lanes_of(std::uint64_t mask) {
-        const Bytes spread = V::table(V::dup_16(static_cast<std::uint16_t>(mask)), V::halves(0, 0x0101010101010101));
+        const Bytes m = V::halves(mask, 0);
         const std::uint64_t bit = 0x8040201008040201;
-        return V::test(spread, V::halves(bit, bit));
+        return V::test(V::upper_and_lower(V::template dup_lane<0>(m), V::template dup_lane<1>(m)), V::halves(bit, bit));
     }
 
-    // pack_16()'s instruction: one look-up (TBL) by both rows, and each
-    // half stored where its kept bytes go.
-    struct TableShuffle {
-        BR2NL_INLINE static void shuffle_16(Bytes bytes, std::uint64_t lower_row, std::uint64_t upper_row, char* out,
-                                            std::size_t upper_at) {
-            const Bytes r = V::table(bytes, V::halves(lower_row, upper_row));
-            V::store_lower(out, r);
-            V::store_upper(out + upper_at, r);
-        }
-    };
-
+    // Left-packs by table as pack_16() does, with one look-up (TBL) of the
+    // 16 bytes by both rows at once, which go from memory straight to the
+    // vector's halves; each half of the result is stored where its kept
+    // bytes go.
     BR2NL_INLINE static std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep, char* out) {
         const Bytes newlined = V::select(lanes_of(tags), V::dup('\n'), V::load(in));
-        return pack_16<TableShuffle>(newlined, keep, out);
+        const unsigned lower = keep & 0xff;
+        const unsigned upper = keep >> 8 & 0xff;
+        const NeonPackTables& t = NEON_PACK_TABLES;
+        const Bytes packed = V::table(newlined, V::load_halves(&t.lower_rows[lower], &t.upper_rows[upper]));
+        const std::size_t lower_count = t.kept_counts[lower];
+        V::store_lower(out, packed);
+        V::store_upper(out + lower_count, packed);
+        return lower_count + t.kept_counts[upper];
     }
 };
 
@@ -89,13 +116,20 @@ struct PortableNeon {
         std::memset(x.b, static_cast<unsigned char>(byte), 16);
         return x;
     }
-    static Bytes dup_16(std::uint16_t lane) {  // DUP v.8h
+    template <int LANE>
+    static Bytes dup_lane(Bytes a) {  // DUP v.16b, v.b[LANE]
         Bytes x;
-        for (std::size_t i = 0; i < 16; i += 2) {
-            x.b[i] = static_cast<std::uint8_t>(lane);
-            x.b[i + 1] = static_cast<std::uint8_t>(lane >> 8);
-        }
+        std::memset(x.b, a.b[LANE], 16);
         return x;
+    }
+    static Bytes upper_and_lower(Bytes a, Bytes b) {  // EXT v.16b, a, b, #8: the upper half of a, the lower of b
+        Bytes x;
+        std::memcpy(x.b, a.b + 8, 8);
+        std::memcpy(x.b + 8, b.b, 8);
+        return x;
+    }
+    static Bytes load_halves(const std::uint64_t* lower, const std::uint64_t* upper) {  // LD1R {v.2d}, LD1 {v.d}[1]
+        return halves(*lower, *upper);
     }
     static Bytes halves(std::uint64_t lower, std::uint64_t upper) {  // the lanes of two 64-bit numbers
         Bytes x;
@@ -115,6 +149,29 @@ struct PortableNeon {
         for (std::size_t i = 0; i < 16; ++i) x.b[i] = (a.b[i] & b.b[i]) != 0 ? 0xff : 0;
         return x;
     }
+    static Bytes both(Bytes a, Bytes b) {  // AND
+        Bytes x;
+        for (std::size_t i = 0; i < 16; ++i) x.b[i] = a.b[i] & b.b[i];
+        return x;
+    }
+    static Bytes either(Bytes a, Bytes b) {  // ORR
+        Bytes x;
+        for (std::size_t i = 0; i < 16; ++i) x.b[i] = a.b[i] | b.b[i];
+        return x;
+    }
+    static Bytes add_pairs(Bytes a, Bytes b) {  // ADDP v.16b: the sums of neighbours in a, then in b
+        Bytes x;
+        for (std::size_t i = 0; i < 8; ++i) {
+            x.b[i] = static_cast<std::uint8_t>(a.b[2 * i] + a.b[2 * i + 1]);
+            x.b[i + 8] = static_cast<std::uint8_t>(b.b[2 * i] + b.b[2 * i + 1]);
+        }
+        return x;
+    }
+    static std::uint64_t lane_32(Bytes x) {  // FMOV w, s
+        std::uint32_t n;
+        std::memcpy(&n, x.b, 4);
+        return std::endian::native == std::endian::little ? n : __builtin_bswap32(n);
+    }
     static Bytes select(Bytes mask, Bytes a, Bytes b) {  // BSL: each bit from a where mask has it, else from b
         Bytes x;
         for (std::size_t i = 0; i < 16; ++i)
@@ -125,14 +182,6 @@ struct PortableNeon {
         Bytes x;
         for (std::size_t i = 0; i < 16; ++i) x.b[i] = index.b[i] < 16 ? t.b[index.b[i]] : 0;
         return x;
-    }
-    static std::uint64_t narrow_shift_4(Bytes x) {  // SHRN v.8b, v.8h, #4, then the 8 bytes as one number
-        std::uint64_t n = 0;
-        for (std::size_t lane = 0; lane < 8; ++lane) {
-            const unsigned wide = x.b[2 * lane] | unsigned{x.b[2 * lane + 1]} << 8;
-            n |= std::uint64_t{(wide >> 4) & 0xff} << (8 * lane);
-        }
-        return n;
     }
 };
 
