@@ -139,8 +139,8 @@ def main():
                             text=True).stdout
     cycles = int(re.search(r"Total Cycles:\s+(\d+)", report).group(1))
     per_iteration = cycles / iterations
-    print(f"{args.function} {args.mcpu}: {len(path)} instructions, {per_iteration:.1f} cycles per "
-          f"{args.width} bytes, {per_iteration * 16 / args.width:.2f} per 16 bytes")
+    print(f"{args.function} {args.mcpu}: {len(path)} instructions, {per_iteration:.1f} cycles a trip "
+          f"({args.width} bytes), {per_iteration * 16 / args.width:.1f} per 16 bytes")
 
 
 if __name__ == "__main__":
