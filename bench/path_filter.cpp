@@ -1,7 +1,7 @@
 // The filter with its block path chosen on the command line, for
 // benchmarks only: `br2nl_path NAME [ARGUMENT]...` runs like
 // `br2nl [ARGUMENT]...`, but with the path NAME (portable, sse2, avx2,
-// avx512) instead of the widest one this processor runs;
+// avx512, neon) instead of the widest one this processor runs;
 // `br2nl_path --widest` prints the name of that one.
 #include <cstdio>
 #include <cstring>
@@ -24,6 +24,6 @@ int main(int argc, char** argv) {
         argv[1] = argv[0];
         return br2nl::run_filter(argc - 1, argv + 1);
     }
-    std::fputs("usage: br2nl_path portable|sse2|avx2|avx512 [ARGUMENT]... | --widest\n", stderr);
+    std::fputs("usage: br2nl_path portable|sse2|avx2|avx512|neon [ARGUMENT]... | --widest\n", stderr);
     return 2;
 }

@@ -25,7 +25,7 @@ br2nl to cat (the limit: a filter cannot beat copying), and how many times
 longer sed and perl take than br2nl.
 
 --path NAME times the filter with its block path forced to NAME
-(portable, sse2, avx2 or avx512) instead of the widest one the processor
+(portable, sse2, avx2, avx512 or neon) instead of the widest one the processor
 runs: what a processor without the wider instructions would see. It uses
 bench/br2nl_path, a copy of the filter built for this alone, which also
 tells which path the filter itself takes; the table's heading names the
@@ -202,7 +202,7 @@ def make_corpora(args):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_corpus_arguments(parser)
-    parser.add_argument("--path", choices=["portable", "sse2", "avx2", "avx512"],
+    parser.add_argument("--path", choices=["portable", "sse2", "avx2", "avx512", "neon"],
                         help="force the filter's block path")
     parser.add_argument("--json", metavar="FILE", help="also save the results as JSON")
     parser.add_argument("--chart", metavar="FILE", help="also draw the throughputs as SVG")

@@ -178,7 +178,7 @@ void register_benchmarks() {
                  {"partial_tags", Text::kPartialTags},
                  {"random_bytes", Text::kRandomBytes},
                  {"utf16", Text::kUtf16}};
-    for (BlockPath path : {BlockPath::PORTABLE, BlockPath::SSE2, BlockPath::AVX2, BlockPath::AVX512}) {
+    for (BlockPath path : br2nl::BLOCK_PATHS) {
         if (!br2nl::yy_block_copiers(path)) continue;
         for (const auto& text : texts) {
             const std::string name = std::string("BM_ScanBuffer/") + br2nl::yy_block_path_name(path) + "/" + text.name;

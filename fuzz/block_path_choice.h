@@ -4,8 +4,8 @@
 // each with the processor's instructions and with portable code of the
 // same meaning (which runs on any processor). A long run can instead spend
 // all its time on one: the environment variable BR2NL_FUZZ_BLOCK_PATH
-// (portable, sse2, avx2, avx512, or one of the last three followed by
-// "_emulated") then overrides every input's choice. A native path this
+// (portable, sse2, avx2, avx512, neon, or one of the last four followed
+// by "_emulated") then overrides every input's choice. A native path this
 // processor cannot run is emulated instead.
 #ifndef BR2NL_FUZZ_BLOCK_PATH_CHOICE_H
 #define BR2NL_FUZZ_BLOCK_PATH_CHOICE_H

@@ -41,6 +41,10 @@ namespace br2nl {
 //                                never more.
 //   pack_kept(in, tags, keep, out)   optional: as pack(), but writes only
 //                                the kept bytes, where a masked store can
+//   tags(p)                      optional: tags_in_block()'s mask for a
+//                                block with its lookahead, where the Ops
+//                                combine the compares before making one
+//                                mask of them, which costs more
 //   copy_short_text              the FinalCopier (blocks.h) for a text
 //                                shorter than W bytes: the next narrower
 //                                path's, which the processor has too, or
@@ -67,6 +71,7 @@ inline constexpr std::size_t LOOKAHEAD = TAG_LENGTH - 1;
 template <class Ops, bool LAST = false>
 BR2NL_INLINE std::uint64_t tags_in_block(const char* p, std::uint64_t begins) {
     static_assert(TAGS.bytes[0][0] == TAG_BEGIN && TAGS.bytes[1][0] == TAG_BEGIN);
+    if constexpr (!LAST && requires { Ops::tags(p); }) return Ops::tags(p);
     std::uint64_t tags = 0;
     for (std::size_t t = 0; t < TAGS.count; ++t) {
         std::uint64_t m = begins;
@@ -320,10 +325,11 @@ static_assert(PACK_ROWS[0b10110001] == 0x07050400, "row m lists the set bits of 
 // two rows: the kept bytes of the lower half go to the front of the lower
 // 8 result bytes, those of the upper half to the front of the upper 8, and
 // two 8-byte stores put the second run behind the first. `I` gives the
-// shuffle-and-store, the processor's (SSSE3) or portable. Writes at most
-// 16 bytes at `out`.
-template <class I>
-BR2NL_INLINE std::size_t pack_16(const char* bytes, std::uint64_t keep16, char* out) {
+// shuffle-and-store, the processor's (SSSE3, NEON) or portable; `bytes`
+// is what it shuffles: their address, or a register. Writes at most 16
+// bytes at `out`.
+template <class I, class Bytes>
+BR2NL_INLINE std::size_t pack_16(Bytes bytes, std::uint64_t keep16, char* out) {
     const unsigned lower = keep16 & 0xff;
     const unsigned upper = keep16 >> 8 & 0xff;
     const std::size_t lower_count = KEPT_COUNTS[lower];

@@ -42,30 +42,113 @@
 // emulated, and compare.
 #include "blocks.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
 #include "block_kernel.h"
+#include "neon_ops.h"
 
 namespace br2nl {
 
-// The C library finds the next TAG_BEGIN, bounded by `limit`, so that a
+namespace {
+
+// 0x80 in each byte of `x` (as load_8() numbers them) that is TAG_BEGIN,
+// and 0 in every other: exact in every byte, as no sum carries into the
+// next byte.
+constexpr std::uint64_t tag_begins_in(std::uint64_t x) {
+    constexpr std::uint64_t LOW_7 = 0x7f7f7f7f7f7f7f7f;
+    const std::uint64_t y = x ^ (0x0101010101010101 * static_cast<unsigned char>(TAG_BEGIN));
+    // A byte of y is not 0 when its low 7 bits carry into its top bit, or
+    // when its top bit is set.
+    return ~(((y & LOW_7) + LOW_7) | y | LOW_7);
+}
+
+static_assert(tag_begins_in(0x3c00013c3d3b3cbc) == 0x8000008000008000, "each TAG_BEGIN alone, and nothing else");
+
+// Whether the TAG_LENGTH bytes at `p` are a tag, as is_tag() says, but
+// decided without a branch on them: the bytes as one number, compared with
+// each tag's.
+bool is_tag_branchless(const char* p) {
+    static_assert(TAG_LENGTH == sizeof(std::uint32_t));
+    std::uint32_t bytes;
+    std::memcpy(&bytes, p, TAG_LENGTH);
+    bool tag = false;
+    for (std::size_t t = 0; t < TAGS.count; ++t) {
+        std::uint32_t tag_bytes;
+        std::memcpy(&tag_bytes, TAGS.bytes[t], TAG_LENGTH);
+        tag |= bytes == tag_bytes;
+    }
+    return tag;
+}
+
+// Words in a row without a TAG_BEGIN after which the run is taken for a
+// long one, whose end the C library finds and copies faster (vector code).
+constexpr int WORDS_BEFORE_A_LONG_RUN = 4;
+
+// Copies the run of bytes from `in` to the first TAG_BEGIN before
+// `limit`, or to `limit`, with the C library; returns its length.
+std::size_t copy_run(const char* in, const char* limit, char* out) {
+    const auto rest = static_cast<std::size_t>(limit - in);
+    const void* const begin = std::memchr(in, TAG_BEGIN, rest);
+    const std::size_t run = begin ? static_cast<std::size_t>(static_cast<const char*>(begin) - in) : rest;
+    std::memmove(out, in, run);
+    return run;
+}
+
+// Whether a word step (below) may run at `in`: it reads 8 bytes and a
+// tag behind them, writes 9 bytes at `out`, and stores a whole word,
+// whose bytes past the run must have been read already. `out` is `in`,
+// or lies at least a word before it, or in another buffer.
+bool word_fits(const char* in, const char* out, const char* limit, const char* text_end) {
+    const std::uintptr_t behind = reinterpret_cast<std::uintptr_t>(in) - reinterpret_cast<std::uintptr_t>(out);
+    return limit - in > 8 && text_end - in >= static_cast<std::ptrdiff_t>(8 + TAG_LENGTH) && (behind == 0 || behind >= 8);
+}
+
+}  // namespace
+
+// A word at a time, and without a branch on what the word holds: the word
+// is stored whole, its bytes up to the first TAG_BEGIN kept (all 8 when
+// it has none), then the token at that TAG_BEGIN, a tag or the byte alone.
+// A branch that depends on the bytes would miss at every other TAG_BEGIN
+// of HTML. Where a word does not fit (the last bytes before `limit` or
+// the end of the text, or the output a few bytes behind the input), the C
+// library finds and copies the run up to the next TAG_BEGIN, as it does a
+// run of a few words without one; the search stops at `limit`, so that a
 // copy cut short by the room for output does not search the rest of a
-// large buffer each time. memmove: `out` may be `in` or lie before it.
+// large buffer each time.
 Copied yy_copy_portable(char* in, const char* limit, const char* text_end, char* out) {
+    int plain_words = 0;
     while (in < limit) {
-        const void* const begin = std::memchr(in, TAG_BEGIN, static_cast<std::size_t>(limit - in));
-        const std::size_t plain = static_cast<std::size_t>((begin ? static_cast<const char*>(begin) : limit) - in);
-        std::memmove(out, in, plain);
-        in += plain;
-        out += plain;
-        if (in == limit || static_cast<std::size_t>(text_end - in) <= LOOKAHEAD) break;
-        if (is_tag(in)) {
-            *out++ = '\n';
-            in += TAG_LENGTH;
-        } else {
-            *out++ = *in++;
+        if (word_fits(in, out, limit, text_end)) {
+            const std::uint64_t x = load_8(in);
+            store_8(out, x);
+            const auto plain = static_cast<unsigned>(std::countr_zero(tag_begins_in(x))) / 8;
+            in += plain;
+            out += plain;
+            // A TAG_BEGIN here has its lookahead before text_end.
+            const bool at_begin = plain < 8;
+            const bool tag = at_begin & is_tag_branchless(in);
+            *out = tag ? '\n' : *in;
+            out += at_begin;
+            in += tag ? TAG_LENGTH : at_begin;
+            plain_words = at_begin ? 0 : plain_words + 1;
+            if (plain_words == WORDS_BEFORE_A_LONG_RUN) {
+                plain_words = 0;
+                const std::size_t run = copy_run(in, limit, out);
+                in += run;
+                out += run;
+            }
+            continue;
         }
+        const std::size_t run = copy_run(in, limit, out);
+        in += run;
+        out += run;
+        if (in == limit || static_cast<std::size_t>(text_end - in) <= LOOKAHEAD) break;
+        const bool tag = is_tag_branchless(in);
+        *out++ = tag ? '\n' : TAG_BEGIN;
+        in += tag ? TAG_LENGTH : 1;
     }
     return {in, out};
 }
@@ -124,6 +207,8 @@ struct EmulatedAvx512 : PortableOps<64, PackByCompress> {
     static constexpr FinalCopier copy_short_text = copy_to_end_emulated<EmulatedAvx2>;
 };
 
+using EmulatedNeon = NeonOps<PortableNeon>;
+
 template <class Ops>
 inline constexpr BlockCopiers EMULATED_COPIERS{copy_emulated<Ops>, copy_to_end_emulated<Ops>};
 
@@ -135,6 +220,8 @@ const BlockCopiers* emulated_copiers(BlockPath path) {
         return &EMULATED_COPIERS<EmulatedAvx2>;
     case BlockPath::AVX512:
         return &EMULATED_COPIERS<EmulatedAvx512>;
+    case BlockPath::NEON:
+        return &EMULATED_COPIERS<EmulatedNeon>;
     case BlockPath::PORTABLE:
         break;
     }
@@ -150,13 +237,15 @@ const BlockCopiers* yy_block_copiers(BlockPath path, Instructions how) {
     if (how == Instructions::EMULATED) return emulated_copiers(path);
 #if defined(__x86_64__)
     return yy_native_x86_copiers(path);
+#elif defined(__aarch64__) && defined(__AARCH64EL__)
+    return yy_native_arm_copiers(path);
 #else
     return nullptr;
 #endif
 }
 
 BlockPath yy_widest_block_path() {
-    for (BlockPath path : {BlockPath::AVX512, BlockPath::AVX2, BlockPath::SSE2})
+    for (BlockPath path : {BlockPath::AVX512, BlockPath::AVX2, BlockPath::SSE2, BlockPath::NEON})
         if (yy_block_copiers(path)) return path;
     return BlockPath::PORTABLE;
 }
@@ -168,7 +257,7 @@ bool yy_use_block_path(BlockPath path, Instructions how) {
 }
 
 const char* yy_block_path_name(BlockPath path) {
-    static const char* const names[] = {"portable", "sse2", "avx2", "avx512"};
+    static const char* const names[] = {"portable", "sse2", "avx2", "avx512", "neon"};
     return names[static_cast<int>(path)];
 }
 

@@ -49,9 +49,11 @@ struct BlockCopiers {
 // before it has done a block.
 inline constexpr std::size_t BLOCK_SIZE_MAX = 64;
 
-// The copiers, one per instruction set.
-enum class BlockPath { PORTABLE, SSE2, AVX2, AVX512 };
-inline constexpr BlockPath BLOCK_PATHS[] = {BlockPath::PORTABLE, BlockPath::SSE2, BlockPath::AVX2, BlockPath::AVX512};
+// The copiers, one per instruction set: x86-64's three, and AArch64's
+// Advanced SIMD (NEON).
+enum class BlockPath { PORTABLE, SSE2, AVX2, AVX512, NEON };
+inline constexpr BlockPath BLOCK_PATHS[] = {BlockPath::PORTABLE, BlockPath::SSE2, BlockPath::AVX2, BlockPath::AVX512,
+                                            BlockPath::NEON};
 
 // How a path's vector instructions run: on the processor, or as portable
 // code of the same meaning, which runs everywhere (slowly) so that every
@@ -95,6 +97,12 @@ std::size_t yy_copy_portable_to_end(const char* text, char* in, const char* text
 // The native copiers of `path` when this processor has every feature they
 // use, else null (blocks_x86.cpp).
 const BlockCopiers* yy_native_x86_copiers(BlockPath path);
+#endif
+
+#if defined(__aarch64__) && defined(__AARCH64EL__)
+// The native copiers of `path` on this processor, else null
+// (blocks_arm.cpp).
+const BlockCopiers* yy_native_arm_copiers(BlockPath path);
 #endif
 
 }  // namespace br2nl

@@ -171,6 +171,7 @@ const BlockCopiers* yy_native_x86_copiers(BlockPath path) {
     case BlockPath::AVX512:
         return BR2NL_SUPPORTED(BR2NL_AVX512_FEATURES) ? &avx512_copiers : nullptr;
     case BlockPath::PORTABLE:
+    case BlockPath::NEON:
         break;
     }
     return nullptr;

@@ -20,8 +20,9 @@ struct Copier {
 inline const Copier kCopiers[] = {
     {BlockPath::PORTABLE, Instructions::NATIVE}, {BlockPath::SSE2, Instructions::NATIVE},
     {BlockPath::AVX2, Instructions::NATIVE},     {BlockPath::AVX512, Instructions::NATIVE},
-    {BlockPath::SSE2, Instructions::EMULATED},   {BlockPath::AVX2, Instructions::EMULATED},
-    {BlockPath::AVX512, Instructions::EMULATED},
+    {BlockPath::NEON, Instructions::NATIVE},     {BlockPath::SSE2, Instructions::EMULATED},
+    {BlockPath::AVX2, Instructions::EMULATED},   {BlockPath::AVX512, Instructions::EMULATED},
+    {BlockPath::NEON, Instructions::EMULATED},
 };
 
 inline std::string copier_name(const Copier& c) {

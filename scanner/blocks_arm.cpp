@@ -1,0 +1,68 @@
+// The block path's native copiers for AArch64: Advanced SIMD (NEON), 16
+// bytes a step (the Ops are in neon_ops.h).
+//
+// Every AArch64 processor has Advanced SIMD, and the compiler's own code
+// for the target uses it too, so no run-time check is needed and no target
+// attribute. The lanes are numbered as neon_ops.h's portable instructions
+// number them, which is the little-endian order alone.
+#if defined(__aarch64__) && defined(__AARCH64EL__)
+
+#include <arm_neon.h>
+
+#include "neon_ops.h"
+
+namespace br2nl {
+namespace {
+
+// The instructions NeonOps uses, as the processor's own.
+struct AdvancedSimd {
+    using Bytes = uint8x16_t;
+    BR2NL_INLINE static const std::uint8_t* bytes_at(const char* p) { return reinterpret_cast<const std::uint8_t*>(p); }
+    BR2NL_INLINE static std::uint8_t* bytes_at(char* p) { return reinterpret_cast<std::uint8_t*>(p); }
+    BR2NL_INLINE static Bytes load(const char* p) { return vld1q_u8(bytes_at(p)); }
+    BR2NL_INLINE static void store(char* p, Bytes x) { vst1q_u8(bytes_at(p), x); }
+    BR2NL_INLINE static void store_lower(char* p, Bytes x) { vst1_u8(bytes_at(p), vget_low_u8(x)); }
+    BR2NL_INLINE static void store_upper(char* p, Bytes x) {
+        vst1q_lane_u64(reinterpret_cast<std::uint64_t*>(p), vreinterpretq_u64_u8(x), 1);
+    }
+    BR2NL_INLINE static Bytes dup(char byte) { return vdupq_n_u8(static_cast<std::uint8_t>(byte)); }
+    template <int LANE>
+    BR2NL_INLINE static Bytes dup_lane(Bytes a) {
+        return vdupq_laneq_u8(a, LANE);
+    }
+    BR2NL_INLINE static Bytes upper_and_lower(Bytes a, Bytes b) { return vextq_u8(a, b, 8); }
+    BR2NL_INLINE static Bytes load_halves(const std::uint64_t* lower, const std::uint64_t* upper) {
+        return vreinterpretq_u8_u64(vld1q_lane_u64(upper, vld1q_dup_u64(lower), 1));
+    }
+    BR2NL_INLINE static Bytes halves(std::uint64_t lower, std::uint64_t upper) {
+        return vcombine_u8(vcreate_u8(lower), vcreate_u8(upper));
+    }
+    BR2NL_INLINE static Bytes equal(Bytes a, Bytes b) { return vceqq_u8(a, b); }
+    BR2NL_INLINE static Bytes test(Bytes a, Bytes b) { return vtstq_u8(a, b); }
+    BR2NL_INLINE static Bytes both(Bytes a, Bytes b) { return vandq_u8(a, b); }
+    BR2NL_INLINE static Bytes either(Bytes a, Bytes b) { return vorrq_u8(a, b); }
+    BR2NL_INLINE static Bytes add_pairs(Bytes a, Bytes b) { return vpaddq_u8(a, b); }
+    BR2NL_INLINE static std::uint64_t lane_32(Bytes x) { return vgetq_lane_u32(vreinterpretq_u32_u8(x), 0); }
+    BR2NL_INLINE static Bytes select(Bytes mask, Bytes a, Bytes b) { return vbslq_u8(mask, a, b); }
+    BR2NL_INLINE static Bytes table(Bytes t, Bytes index) { return vqtbl1q_u8(t, index); }
+};
+
+using Neon = NeonOps<AdvancedSimd>;
+
+Copied copy_neon(char* in, const char* limit, const char* text_end, char* out) {
+    return copy_in_blocks<Neon>(in, limit, text_end, out);
+}
+
+std::size_t copy_to_end_neon(const char* text, char* in, const char* text_end, char* out) {
+    return copy_to_end<Neon>(text, in, text_end, out);
+}
+
+const BlockCopiers neon_copiers{copy_neon, copy_to_end_neon};
+
+}  // namespace
+
+const BlockCopiers* yy_native_arm_copiers(BlockPath path) { return path == BlockPath::NEON ? &neon_copiers : nullptr; }
+
+}  // namespace br2nl
+
+#endif

@@ -1,0 +1,190 @@
+// The AArch64 path's Ops (block_kernel.h): 16 bytes a step with Advanced
+// SIMD (NEON), which every AArch64 processor has.
+//
+// The Ops are written once over the few instructions they use, given by
+// `V`: the processor's (blocks_arm.cpp, on AArch64 alone) or PortableNeon
+// below, portable code of the same meaning, so that the path's own logic
+// (the masks made by pairwise sums, the table look-ups) is tested on
+// every processor, and the instructions themselves wherever they run.
+#ifndef BR2NL_SCANNER_NEON_OPS_H
+#define BR2NL_SCANNER_NEON_OPS_H
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "block_kernel.h"
+
+namespace br2nl {
+
+// The tables a pack reads (block_kernel.h), side by side, so that one
+// address reaches all three; the rows of the upper half with UPPER_HALF
+// added.
+struct NeonPackTables {
+    std::array<std::uint64_t, 256> lower_rows;
+    std::array<std::uint64_t, 256> upper_rows;
+    std::array<std::uint8_t, 256> kept_counts;
+};
+
+inline constexpr NeonPackTables NEON_PACK_TABLES = [] {
+    NeonPackTables t{PACK_ROWS, {}, KEPT_COUNTS};
+    for (unsigned m = 0; m < 256; ++m) t.upper_rows[m] = PACK_ROWS[m] + UPPER_HALF;
+    return t;
+}();
+
+template <class V>
+struct NeonOps {
+    using Bytes = typename V::Bytes;
+    static constexpr std::size_t WIDTH = 16;
+    static constexpr bool COPIES_TAGLESS_BLOCKS = true;
+    static constexpr FinalCopier copy_short_text = yy_copy_portable_to_end;
+
+    // Advanced SIMD has no instruction that gathers a bit of each byte (no
+    // movemask). A compare leaves 0xff or 0 in each byte: each keeps its
+    // own bit of its half (AND), then three sums of neighbouring bytes
+    // (ADDP) leave the lower half's 8 bits in byte 0 and the upper's in
+    // byte 1. The second sums zeros into the upper bytes, so that the
+    // first four bytes are the mask as they are, taken out in one move.
+    BR2NL_INLINE static std::uint64_t bits_of(Bytes lanes) {
+        const std::uint64_t bit = 0x8040201008040201;
+        const Bytes sums = V::add_pairs(V::both(lanes, V::halves(bit, bit)), V::dup(0));
+        const Bytes sums_of_4 = V::add_pairs(sums, V::dup(0));
+        return V::lane_32(V::add_pairs(sums_of_4, sums_of_4));
+    }
+
+    BR2NL_INLINE static Bytes lanes_equal(const char* p, char byte) { return V::equal(V::load(p), V::dup(byte)); }
+
+    BR2NL_INLINE static std::uint64_t equal(const char* p, char byte) { return bits_of(lanes_equal(p, byte)); }
+
+    // tags_in_block(): the compares combined in vector registers, and made
+    // a mask once.
+    BR2NL_INLINE static std::uint64_t tags(const char* p) {
+        Bytes found = V::dup(0);
+        for (std::size_t t = 0; t < TAGS.count; ++t) {
+            Bytes same = lanes_equal(p, TAGS.bytes[t][0]);
+            for (std::size_t i = 1; i < TAG_LENGTH; ++i) same = V::both(same, lanes_equal(p + i, TAGS.bytes[t][i]));
+            found = V::either(found, same);
+        }
+        return bits_of(found);
+    }
+    BR2NL_INLINE static void copy(const char* in, char* out) { V::store(out, V::load(in)); }
+
+    // The lanes of a 16-bit mask: each of its two bytes copied to every
+    // lane (DUP), the upper half taken from the second (EXT), then each
+    // lane tests its own bit.
+    BR2NL_INLINE static Bytes lanes_of(std::uint64_t mask) {
+        const Bytes m = V::halves(mask, 0);
+        const std::uint64_t bit = 0x8040201008040201;
+        return V::test(V::upper_and_lower(V::template dup_lane<0>(m), V::template dup_lane<1>(m)), V::halves(bit, bit));
+    }
+
+    // Left-packs by table as pack_16() does, with one look-up (TBL) of the
+    // 16 bytes by both rows at once, which go from memory straight to the
+    // vector's halves; each half of the result is stored where its kept
+    // bytes go.
+    BR2NL_INLINE static std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep, char* out) {
+        const Bytes newlined = V::select(lanes_of(tags), V::dup('\n'), V::load(in));
+        const unsigned lower = keep & 0xff;
+        const unsigned upper = keep >> 8 & 0xff;
+        const NeonPackTables& t = NEON_PACK_TABLES;
+        const Bytes packed = V::table(newlined, V::load_halves(&t.lower_rows[lower], &t.upper_rows[upper]));
+        const std::size_t lower_count = t.kept_counts[lower];
+        V::store_lower(out, packed);
+        V::store_upper(out + lower_count, packed);
+        return lower_count + t.kept_counts[upper];
+    }
+};
+
+// The instructions NeonOps uses, in portable code: each function does what
+// the instruction named beside it does on a little-endian AArch64.
+struct PortableNeon {
+    struct Bytes {
+        std::uint8_t b[16];
+    };
+    static Bytes load(const char* p) {  // LD1 {v.16b}
+        Bytes x;
+        std::memcpy(x.b, p, 16);
+        return x;
+    }
+    static void store(char* p, Bytes x) { std::memcpy(p, x.b, 16); }  // ST1 {v.16b}
+    static void store_lower(char* p, Bytes x) { std::memcpy(p, x.b, 8); }  // ST1 {v.8b}
+    static void store_upper(char* p, Bytes x) { std::memcpy(p, x.b + 8, 8); }  // ST1 {v.d}[1]
+    static Bytes dup(char byte) {  // DUP v.16b
+        Bytes x;
+        std::memset(x.b, static_cast<unsigned char>(byte), 16);
+        return x;
+    }
+    template <int LANE>
+    static Bytes dup_lane(Bytes a) {  // DUP v.16b, v.b[LANE]
+        Bytes x;
+        std::memset(x.b, a.b[LANE], 16);
+        return x;
+    }
+    static Bytes upper_and_lower(Bytes a, Bytes b) {  // EXT v.16b, a, b, #8: the upper half of a, the lower of b
+        Bytes x;
+        std::memcpy(x.b, a.b + 8, 8);
+        std::memcpy(x.b + 8, b.b, 8);
+        return x;
+    }
+    static Bytes load_halves(const std::uint64_t* lower, const std::uint64_t* upper) {  // LD1R {v.2d}, LD1 {v.d}[1]
+        return halves(*lower, *upper);
+    }
+    static Bytes halves(std::uint64_t lower, std::uint64_t upper) {  // the lanes of two 64-bit numbers
+        Bytes x;
+        for (std::size_t i = 0; i < 8; ++i) {
+            x.b[i] = static_cast<std::uint8_t>(lower >> (8 * i));
+            x.b[i + 8] = static_cast<std::uint8_t>(upper >> (8 * i));
+        }
+        return x;
+    }
+    static Bytes equal(Bytes a, Bytes b) {  // CMEQ
+        Bytes x;
+        for (std::size_t i = 0; i < 16; ++i) x.b[i] = a.b[i] == b.b[i] ? 0xff : 0;
+        return x;
+    }
+    static Bytes test(Bytes a, Bytes b) {  // CMTST
+        Bytes x;
+        for (std::size_t i = 0; i < 16; ++i) x.b[i] = (a.b[i] & b.b[i]) != 0 ? 0xff : 0;
+        return x;
+    }
+    static Bytes both(Bytes a, Bytes b) {  // AND
+        Bytes x;
+        for (std::size_t i = 0; i < 16; ++i) x.b[i] = a.b[i] & b.b[i];
+        return x;
+    }
+    static Bytes either(Bytes a, Bytes b) {  // ORR
+        Bytes x;
+        for (std::size_t i = 0; i < 16; ++i) x.b[i] = a.b[i] | b.b[i];
+        return x;
+    }
+    static Bytes add_pairs(Bytes a, Bytes b) {  // ADDP v.16b: the sums of neighbours in a, then in b
+        Bytes x;
+        for (std::size_t i = 0; i < 8; ++i) {
+            x.b[i] = static_cast<std::uint8_t>(a.b[2 * i] + a.b[2 * i + 1]);
+            x.b[i + 8] = static_cast<std::uint8_t>(b.b[2 * i] + b.b[2 * i + 1]);
+        }
+        return x;
+    }
+    static std::uint64_t lane_32(Bytes x) {  // FMOV w, s
+        std::uint32_t n;
+        std::memcpy(&n, x.b, 4);
+        return std::endian::native == std::endian::little ? n : __builtin_bswap32(n);
+    }
+    static Bytes select(Bytes mask, Bytes a, Bytes b) {  // BSL: each bit from a where mask has it, else from b
+        Bytes x;
+        for (std::size_t i = 0; i < 16; ++i)
+            x.b[i] = static_cast<std::uint8_t>((mask.b[i] & a.b[i]) | (~mask.b[i] & b.b[i]));
+        return x;
+    }
+    static Bytes table(Bytes t, Bytes index) {  // TBL, one register: 0 for an index past it
+        Bytes x;
+        for (std::size_t i = 0; i < 16; ++i) x.b[i] = index.b[i] < 16 ? t.b[index.b[i]] : 0;
+        return x;
+    }
+};
+
+}  // namespace br2nl
+
+#endif
