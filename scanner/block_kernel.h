@@ -285,7 +285,8 @@ inline void store_8(char* p, std::uint64_t x) {
 // bytes on one place; a byte's place after each step, and so every mask,
 // depends on the keep mask alone, and is computed here once per mask.
 struct PackSteps {
-    std::uint64_t movers[3];  // 0xff at the bytes that move by 1, 2, 4 places
+    std::uint64_t movers[3];   // 0xff at the bytes that move by 1, 2, 4 places
+    std::uint64_t stayers[3];  // 0xff at the places the moving bytes do not land on
 };
 
 inline constexpr std::array<PackSteps, 256> PACK_STEPS = [] {
@@ -306,6 +307,7 @@ inline constexpr std::array<PackSteps, 256> PACK_STEPS = [] {
                     steps[m].movers[step] |= std::uint64_t{0xff} << (8 * place[k]);
                     place[k] -= 1u << step;
                 }
+        for (unsigned step = 0; step < 3; ++step) steps[m].stayers[step] = ~(steps[m].movers[step] >> (8u << step));
     }
     return steps;
 }();
@@ -315,13 +317,11 @@ static_assert(PACK_STEPS[0b11110001].movers[0] == 0xffffffff00000000 &&
               "keeping bytes 0 and 4-7 moves the last four by 3 places: 1, then 2");
 
 // The 8 bytes of `x` (as load_8() numbers them) that `keep8` keeps, moved
-// to the front.
+// to the front. Both masks of a step come from the table: four operations
+// a step instead of six.
 constexpr std::uint64_t pack_8(std::uint64_t x, unsigned keep8) {
-    for (unsigned step = 0; step < 3; ++step) {
-        const std::uint64_t movers = PACK_STEPS[keep8].movers[step];
-        const unsigned shift = 8u << step;
-        x = ((x & movers) >> shift) | (x & ~(movers >> shift));
-    }
+    const PackSteps& steps = PACK_STEPS[keep8];
+    for (unsigned step = 0; step < 3; ++step) x = ((x & steps.movers[step]) >> (8u << step)) | (x & steps.stayers[step]);
     return x;
 }
 

@@ -44,6 +44,17 @@ namespace {
     }                                                                                          \
     const BlockCopiers name##_copiers{copy_##name, copy_to_end_##name};
 
+// Row m turns into a newline each byte of 8 whose bit is set in m, where
+// a TAG_BEGIN is: an exclusive or in place of a blend.
+inline constexpr std::array<std::uint64_t, 256> NEWLINES = [] {
+    static_assert(TAGS.bytes[0][0] == TAG_BEGIN && TAGS.bytes[1][0] == TAG_BEGIN);
+    std::array<std::uint64_t, 256> rows{};
+    for (unsigned m = 0; m < 256; ++m)
+        for (unsigned bit = 0; bit < 8; ++bit)
+            if (m >> bit & 1) rows[m] |= std::uint64_t{static_cast<unsigned char>(TAG_BEGIN ^ '\n')} << (8 * bit);
+    return rows;
+}();
+
 struct Sse2 {
     static constexpr FinalCopier copy_short_text = yy_copy_portable_to_end;
     static constexpr std::size_t WIDTH = 16;
@@ -76,24 +87,15 @@ struct Sse2 {
     BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) void copy(const char* in, char* out) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), load(in));
     }
-    // The lanes of a 16-bit mask: each mask byte spread over 8 lanes by
-    // unpacking, then each lane's own bit tested.
-    BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) __m128i lanes_of(std::uint64_t mask) {
-        __m128i m = _mm_cvtsi32_si128(static_cast<int>(mask));
-        m = _mm_unpacklo_epi8(m, m);
-        m = _mm_unpacklo_epi16(m, m);
-        m = _mm_unpacklo_epi32(m, m);
-        const __m128i bit = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201));
-        return _mm_cmpeq_epi8(_mm_and_si128(m, bit), bit);
-    }
-    // SSE2 has no byte shuffle: each half is left-packed in a register.
+    // SSE2 has no byte shuffle: each half is left-packed in a register,
+    // after each tag's first byte, a TAG_BEGIN, became the newline by an
+    // exclusive or from a table.
     BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep,
                                                          char* out) {
-        const __m128i t = lanes_of(tags);
-        const __m128i newlined = _mm_or_si128(_mm_and_si128(t, _mm_set1_epi8('\n')), _mm_andnot_si128(t, load(in)));
-        const auto lower = static_cast<std::uint64_t>(_mm_cvtsi128_si64(newlined));
-        const auto upper = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(newlined, newlined)));
-        return pack_halves(lower, upper, keep, out);
+        const __m128i bytes = load(in);
+        const auto lower = static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes));
+        const auto upper = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
+        return pack_halves(lower ^ NEWLINES[tags & 0xff], upper ^ NEWLINES[tags >> 8 & 0xff], keep, out);
     }
 };
 
