@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Times br2nl against cat, GNU sed and perl on five corpora.
+"""Times br2nl against a read/write loop, cat, GNU sed and perl on five corpora.
 
     bench/run.py [--build-dir build] [--runs 5] [--size BYTES] [--seed N]
                  [--corpus NAME] [--path NAME]
@@ -14,15 +14,22 @@ file, and checks that its output is byte-identical to the reference:
 Python's re.sub over the whole input, computed here. A difference stops the
 benchmark before anything is timed. That run also gives each tool's peak
 resident memory, as GNU time (/usr/bin/time) reports it. Then hyperfine
-times all four tools side by side, twice: with the output going to a
+times all the tools side by side, twice: with the output going to a
 regular file, and through a pipe into cat, whose own copy both sides pay
 alike. br2nl runs twice, reading the corpus on standard input and as a
 FILE operand. The output file is removed before each timed run, outside
 the timing (hyperfine's --prepare): truncating the last run's output would
 free its pages inside the timing, which costs about as much as cat. The
 script prints a Markdown table of the median wall times, the ratio of
-br2nl to cat (the limit: a filter cannot beat copying), and how many times
-longer sed and perl take than br2nl.
+br2nl to the read/write loop and to cat, and how many times longer sed and
+perl take than br2nl.
+
+The limit is the read/write loop (bench/read_write_loop, built with the
+filter): read(2) and write(2) of 128 KiB and nothing else, the least any
+filter that sees the bytes does. cat is no such limit to a regular file:
+coreutils copies file to file inside the kernel there (copy_file_range),
+and the bytes never enter the process; through a pipe it is a read/write
+loop too.
 
 --path NAME times the filter with its block path forced to NAME
 (portable, sse2, avx2, avx512 or neon) instead of the widest one the processor
@@ -47,17 +54,20 @@ import tempfile
 import make_corpus
 
 SED_SCRIPT = r"s/<br>/\n/g;s/<BR>/\n/g"
+# The tools that copy instead of converting: their output is not checked.
+COPIERS = ["read/write", "cat"]
 PERL_SCRIPT = r"s/<br>|<BR>/\n/g"
 OUTPUTS = ["file", "pipe"]
 # Stands for the corpus in an argument vector that names it as an operand.
 CORPUS_OPERAND = "{corpus}"
 
 
-def tools(br2nl):
+def tools(br2nl, read_write_loop):
     """Name and argument vector of each tool, br2nl first."""
     return [
         ("br2nl", br2nl),
         ("br2nl FILE", [*br2nl, CORPUS_OPERAND]),
+        ("read/write", read_write_loop),
         ("cat", ["cat"]),
         ("sed", ["sed", "-e", SED_SCRIPT]),
         ("perl", ["perl", "-pe", PERL_SCRIPT]),
@@ -97,7 +107,7 @@ def check_and_measure_memory(corpus, expected, env, tool_list, scratch):
     out_path = os.path.join(scratch, "out")
     for name, argv in tool_list:
         rss[name] = run_once(argv, corpus, out_path, env, scratch)
-        if name == "cat":
+        if name in COPIERS:
             continue
         with open(out_path, "rb") as f:
             if f.read() != expected:
@@ -152,13 +162,14 @@ def processor():
 
 
 def print_table(rows):
-    print("| corpus | output | br2nl | br2nl FILE | cat | sed | perl | br2nl / cat | sed / br2nl | perl / br2nl "
-          "| br2nl peak RSS | br2nl FILE peak RSS |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    print("| corpus | output | br2nl | br2nl FILE | read/write | cat | sed | perl | br2nl / read/write | br2nl / cat "
+          "| sed / br2nl | perl / br2nl | br2nl peak RSS | br2nl FILE peak RSS |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for row in rows:
         t = {name: median for name, (median, _) in row["times"].items()}
-        print(f"| {row['corpus']} | {row['output']} | {t['br2nl']:.3f} s | {t['br2nl FILE']:.3f} s | {t['cat']:.3f} s | "
-              f"{t['sed']:.3f} s | {t['perl']:.3f} s | {t['br2nl'] / t['cat']:.2f} | "
+        print(f"| {row['corpus']} | {row['output']} | {t['br2nl']:.3f} s | {t['br2nl FILE']:.3f} s | "
+              f"{t['read/write']:.3f} s | {t['cat']:.3f} s | {t['sed']:.3f} s | {t['perl']:.3f} s | "
+              f"{t['br2nl'] / t['read/write']:.2f} | {t['br2nl'] / t['cat']:.2f} | "
               f"{t['sed'] / t['br2nl']:.1f} | {t['perl'] / t['br2nl']:.1f} | "
               f"{row['rss']['br2nl'] / 1024:.1f} MiB | {row['rss']['br2nl FILE'] / 1024:.1f} MiB |")
 
@@ -209,11 +220,12 @@ def main():
     args = parser.parse_args()
 
     path_filter = os.path.abspath(os.path.join(args.build_dir, "bench", "br2nl_path"))
+    read_write_loop = os.path.abspath(os.path.join(args.build_dir, "bench", "read_write_loop"))
     if args.path:
         br2nl = [path_filter, args.path]
     else:
         br2nl = [os.path.abspath(os.path.join(args.build_dir, "br2nl"))]
-    for program in (br2nl[0], path_filter):
+    for program in (br2nl[0], path_filter, read_write_loop):
         if not os.access(program, os.X_OK):
             sys.exit(f"no {program}: build it first")
     path = args.path or subprocess.run([path_filter, "--widest"], check=True, capture_output=True,
@@ -221,7 +233,7 @@ def main():
     corpora_dir = make_corpora(args)
 
     env = dict(os.environ, LC_ALL="C")
-    tool_list = tools(br2nl)
+    tool_list = tools(br2nl, [read_write_loop])
     rows = []
     with tempfile.TemporaryDirectory(dir=corpora_dir) as scratch:
         for corpus_name in args.corpus or make_corpus.CORPORA:

@@ -161,13 +161,20 @@ void convert(char* out, const char* in, std::size_t size) { benchmark::DoNotOpti
 // there is no tag.
 void copy_bytes(char* out, const char* in, std::size_t size) { std::memcpy(out, in, size); }
 
+// BM_MemcpyInlined/64: a memcpy() of 64 bytes whose size the compiler
+// knows, which it makes a few moves in place of the call: the least a
+// 64-byte string can cost, to be read beside BM_ConvertShort/<path>/64.
+constexpr std::size_t kInlinedCopy = 64;
+void copy_64_bytes(char* out, const char* in, std::size_t) { std::memcpy(out, in, kInlinedCopy); }
+
 constexpr std::int64_t kSmallest = 8;
 constexpr std::int64_t kLargest = 16 << 20;
 const std::vector<std::int64_t> kShortStrings = {16, 64, 256};
 
 // BM_ScanBuffer/<path>/<text>/<size> for every path and text; beside it
 // BM_Convert and BM_ConvertInPlace/<path>/<text>/16777216, and
-// BM_ConvertShort/<path>/<size> for the short strings; and BM_Memcpy.
+// BM_ConvertShort/<path>/<size> for the short strings; and BM_Memcpy and
+// BM_MemcpyInlined.
 void register_benchmarks() {
     using br2nl::BlockPath;
     const struct {
@@ -209,6 +216,7 @@ void register_benchmarks() {
             ->ArgsProduct({kShortStrings});
     }
     benchmark::RegisterBenchmark("BM_Memcpy", BM_OneCall<copy_bytes>)->ArgsProduct({kShortStrings})->Arg(kLargest);
+    benchmark::RegisterBenchmark("BM_MemcpyInlined", BM_OneCall<copy_64_bytes>)->Arg(kInlinedCopy);
 }
 
 // With the widest path, which the scanner chooses by itself.

@@ -49,6 +49,11 @@ namespace br2nl {
 //                                shorter than W bytes: the next narrower
 //                                path's, which the processor has too, or
 //                                yy_copy_portable_to_end
+//   tags(p)                      optional: the mask of the W bytes at p
+//                                where a tag begins, its lookahead behind
+//                                them, as tags_in_block() finds it; where
+//                                the compares can be combined before they
+//                                become a mask, one mask instead of seven
 //   COPIES_TAGLESS_BLOCKS        whether a block with a TAG_BEGIN but no tag
 //                                is copied instead of packed: a branch that
 //                                text dense in tags takes half the time,
@@ -104,46 +109,83 @@ constexpr Dropped dropped_by(std::uint64_t tags) {
 template <std::size_t W>
 inline constexpr std::uint64_t BLOCK_MASK = W == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << W) - 1;
 
-// Copies as yy_copy_portable() does (blocks.h), W bytes at a time, while
-// a whole block and its lookahead lie before `limit` and `text_end`.
-// Every block holding no TAG_BEGIN is copied as it is; every other one is
-// left-packed without a branch on its tags. A NUL is an ordinary byte:
+// The tags of the block at p, which has its lookahead: by the Ops' own
+// compares where it has them.
+template <class Ops>
+BR2NL_INLINE std::uint64_t tags_with_lookahead(const char* p, std::uint64_t begins) {
+    if constexpr (requires { Ops::tags(p); })
+        return Ops::tags(p);
+    else
+        return tags_in_block<Ops>(p, begins);
+}
+
+// Where a step of blocks stopped: the next byte to read and to write, and
+// the bytes of the next block that the step's last tag took.
+struct Stepped {
+    char* in;
+    char* out;
+    std::uint64_t carried;
+};
+
+// Copies as yy_copy_portable() does, N blocks of W bytes a step, while
+// the N blocks and their lookahead lie before `limit` and `text_end`; the
+// masks of a step's blocks are one mask of N * W bits, at most 64. A step
+// holding no TAG_BEGIN is copied as it is; every other one is left-packed
+// without a branch on its tags. `carried` is the bytes of the first block
+// that a tag before it took.
+//
+// The steps follow each other N * W bytes apart whatever they hold: a tag
+// reaching into the next block drops that block's first bytes through its
+// keep mask instead of moving its load, so that no load waits for the
+// tags of the block before. Within a step, the blocks' compares and their
+// packs do not wait for each other either: only the output address passes
+// from one pack to the next, and one branch decides for all N blocks,
+// which on text dense in tags is taken far more regularly than one per
+// block.
+template <class Ops, std::size_t N>
+BR2NL_INLINE Stepped copy_steps(char* in, const char* limit, const char* text_end, char* out, std::uint64_t carried) {
+    constexpr std::size_t W = Ops::WIDTH;
+    constexpr std::size_t STEP = N * W;
+    static_assert(STEP <= 64);
+    constexpr auto STEP_BYTES = static_cast<std::ptrdiff_t>(STEP);
+    // A block writes at most W bytes, and `out` has room for `limit - in`,
+    // since no block has written more bytes than it read.
+    while (limit - in >= STEP_BYTES && text_end - in >= STEP_BYTES + static_cast<std::ptrdiff_t>(LOOKAHEAD)) {
+        std::uint64_t begins = 0;
+        for (std::size_t k = 0; k < N; ++k) begins |= Ops::equal(in + k * W, TAG_BEGIN) << (k * W);
+        std::uint64_t tags = 0;
+        if (begins != 0)
+            for (std::size_t k = 0; k < N; ++k)
+                tags |= tags_with_lookahead<Ops>(in + k * W, begins >> (k * W) & BLOCK_MASK<W>) << (k * W);
+        const bool packs = Ops::COPIES_TAGLESS_BLOCKS ? (tags | carried) != 0 : (begins | carried) != 0;
+        if (!packs) {
+            for (std::size_t k = 0; k < N; ++k) Ops::copy(in + k * W, out + k * W);
+            out += STEP;
+        } else {
+            const Dropped dropped = dropped_by<STEP>(tags);
+            const std::uint64_t keep = BLOCK_MASK<STEP> & ~(dropped.here | carried);
+            for (std::size_t k = 0; k < N; ++k)
+                out += Ops::pack(in + k * W, tags >> (k * W) & BLOCK_MASK<W>, keep >> (k * W) & BLOCK_MASK<W>, out);
+            carried = dropped.carried;
+        }
+        in += STEP;
+    }
+    return {in, out, carried};
+}
+
+// Copies as yy_copy_portable() does (blocks.h), in steps of as many blocks
+// as a 64-bit mask holds, then block by block, while a whole block and its
+// lookahead lie before `limit` and `text_end`. A NUL is an ordinary byte:
 // only the sentinel at text_end ends the text, and no block reads at or
 // past it. Stops behind the last block, and behind the bytes its last tag
 // took: at most LOOKAHEAD bytes past `limit`.
-//
-// The blocks follow each other W bytes apart whatever they hold: a tag
-// reaching into the next block drops that block's first bytes through its
-// keep mask instead of moving its load, so that no load waits for the
-// tags of the block before.
 template <class Ops>
 BR2NL_INLINE Copied copy_whole_blocks(char* in, const char* limit, const char* text_end, char* out) {
-    constexpr std::size_t W = Ops::WIDTH;
-    static_assert(W <= BLOCK_SIZE_MAX);
-    constexpr auto BLOCK = static_cast<std::ptrdiff_t>(W);
-    std::uint64_t carried = 0;
-    // A block writes at most W bytes, and `out` has room for `limit - in`,
-    // since no block has written more bytes than it read.
-    while (limit - in >= BLOCK && text_end - in >= BLOCK + static_cast<std::ptrdiff_t>(LOOKAHEAD)) {
-        const std::uint64_t begins = Ops::equal(in, TAG_BEGIN);
-        if ((begins | carried) == 0) {
-            Ops::copy(in, out);
-            out += W;
-        } else {
-            const std::uint64_t tags = tags_in_block<Ops>(in, begins);
-            if (Ops::COPIES_TAGLESS_BLOCKS && (tags | carried) == 0) {
-                Ops::copy(in, out);
-                out += W;
-            } else {
-                const Dropped dropped = dropped_by<W>(tags);
-                out += Ops::pack(in, tags, BLOCK_MASK<W> & ~(dropped.here | carried), out);
-                carried = dropped.carried;
-            }
-        }
-        in += W;
-    }
+    constexpr std::size_t N = 64 / Ops::WIDTH;
+    Stepped s = copy_steps<Ops, N>(in, limit, text_end, out, 0);
+    if constexpr (N > 1) s = copy_steps<Ops, 1>(s.in, limit, text_end, s.out, s.carried);
     // The bytes the last block's last tag took are bits 0 on.
-    return {in + std::bit_width(carried), out};
+    return {s.in + std::bit_width(s.carried), s.out};
 }
 
 // The scanner's copier: whole blocks, then byte by byte up to `limit`.
@@ -248,7 +290,8 @@ inline void store_8(char* p, std::uint64_t x) {
 // bytes on one place; a byte's place after each step, and so every mask,
 // depends on the keep mask alone, and is computed here once per mask.
 struct PackSteps {
-    std::uint64_t movers[3];  // 0xff at the bytes that move by 1, 2, 4 places
+    std::uint64_t movers[3];   // 0xff at the bytes that move by 1, 2, 4 places
+    std::uint64_t stayers[3];  // 0xff at the places the moving bytes do not land on
 };
 
 inline constexpr std::array<PackSteps, 256> PACK_STEPS = [] {
@@ -269,6 +312,7 @@ inline constexpr std::array<PackSteps, 256> PACK_STEPS = [] {
                     steps[m].movers[step] |= std::uint64_t{0xff} << (8 * place[k]);
                     place[k] -= 1u << step;
                 }
+        for (unsigned step = 0; step < 3; ++step) steps[m].stayers[step] = ~(steps[m].movers[step] >> (8u << step));
     }
     return steps;
 }();
@@ -278,13 +322,11 @@ static_assert(PACK_STEPS[0b11110001].movers[0] == 0xffffffff00000000 &&
               "keeping bytes 0 and 4-7 moves the last four by 3 places: 1, then 2");
 
 // The 8 bytes of `x` (as load_8() numbers them) that `keep8` keeps, moved
-// to the front.
+// to the front. Both masks of a step come from the table: four operations
+// a step instead of six.
 constexpr std::uint64_t pack_8(std::uint64_t x, unsigned keep8) {
-    for (unsigned step = 0; step < 3; ++step) {
-        const std::uint64_t movers = PACK_STEPS[keep8].movers[step];
-        const unsigned shift = 8u << step;
-        x = ((x & movers) >> shift) | (x & ~(movers >> shift));
-    }
+    const PackSteps& steps = PACK_STEPS[keep8];
+    for (unsigned step = 0; step < 3; ++step) x = ((x & steps.movers[step]) >> (8u << step)) | (x & steps.stayers[step]);
     return x;
 }
 

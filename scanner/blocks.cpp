@@ -24,6 +24,10 @@
 //     the pack is by table or in registers, a block with a TAG_BEGIN but
 //     no tag (UTF-16 text, random bytes) is stored as in 1 instead.
 //
+// Narrower blocks go in steps of 64 bytes, as many as a 64-bit mask
+// holds: one branch decides for all of a step's blocks, and their
+// compares and packs overlap (copy_steps() in block_kernel.h).
+//
 // A NUL needs nothing of its own: the copier is given the end of the text,
 // which is all the end-of-buffer action uses to tell the sentinel from a
 // NUL of the data, and never reads at or past it. A block needs its three

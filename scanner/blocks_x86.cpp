@@ -44,6 +44,17 @@ namespace {
     }                                                                                          \
     const BlockCopiers name##_copiers{copy_##name, copy_to_end_##name};
 
+// Row m turns into a newline each byte of 8 whose bit is set in m, where
+// a TAG_BEGIN is: an exclusive or in place of a blend.
+inline constexpr std::array<std::uint64_t, 256> NEWLINES = [] {
+    static_assert(TAGS.bytes[0][0] == TAG_BEGIN && TAGS.bytes[1][0] == TAG_BEGIN);
+    std::array<std::uint64_t, 256> rows{};
+    for (unsigned m = 0; m < 256; ++m)
+        for (unsigned bit = 0; bit < 8; ++bit)
+            if (m >> bit & 1) rows[m] |= std::uint64_t{static_cast<unsigned char>(TAG_BEGIN ^ '\n')} << (8 * bit);
+    return rows;
+}();
+
 struct Sse2 {
     static constexpr FinalCopier copy_short_text = yy_copy_portable_to_end;
     static constexpr std::size_t WIDTH = 16;
@@ -51,46 +62,44 @@ struct Sse2 {
     BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) __m128i load(const char* p) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     }
+    BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) __m128i lanes_equal(const char* p, char byte) {
+        return _mm_cmpeq_epi8(load(p), _mm_set1_epi8(byte));
+    }
+    BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) std::uint64_t mask_of(__m128i lanes) {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(lanes));
+    }
     BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) std::uint64_t equal(const char* p, char byte) {
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(p), _mm_set1_epi8(byte))));
+        return mask_of(lanes_equal(p, byte));
+    }
+    // The compares of each tag's bytes are combined in the registers, and
+    // make one mask at the end instead of one each (tags_in_block()). Not
+    // a helper shared by the paths: its vectors would pass through a
+    // function without their instructions.
+    BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) std::uint64_t tags(const char* p) {
+        __m128i found = _mm_setzero_si128();
+        for (std::size_t t = 0; t < TAGS.count; ++t) {
+            __m128i tag = lanes_equal(p, TAGS.bytes[t][0]);
+            for (std::size_t i = 1; i < TAG_LENGTH; ++i) tag = _mm_and_si128(tag, lanes_equal(p + i, TAGS.bytes[t][i]));
+            found = _mm_or_si128(found, tag);
+        }
+        return mask_of(found);
     }
     BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) void copy(const char* in, char* out) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), load(in));
     }
-    // The lanes of a 16-bit mask: each mask byte spread over 8 lanes by
-    // unpacking, then each lane's own bit tested.
-    BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) __m128i lanes_of(std::uint64_t mask) {
-        __m128i m = _mm_cvtsi32_si128(static_cast<int>(mask));
-        m = _mm_unpacklo_epi8(m, m);
-        m = _mm_unpacklo_epi16(m, m);
-        m = _mm_unpacklo_epi32(m, m);
-        const __m128i bit = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201));
-        return _mm_cmpeq_epi8(_mm_and_si128(m, bit), bit);
-    }
-    // SSE2 has no byte shuffle: each half is left-packed in a register.
+    // SSE2 has no byte shuffle: each half is left-packed in a register,
+    // after each tag's first byte, a TAG_BEGIN, became the newline by an
+    // exclusive or from a table.
     BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep,
                                                          char* out) {
-        const __m128i t = lanes_of(tags);
-        const __m128i newlined = _mm_or_si128(_mm_and_si128(t, _mm_set1_epi8('\n')), _mm_andnot_si128(t, load(in)));
-        const auto lower = static_cast<std::uint64_t>(_mm_cvtsi128_si64(newlined));
-        const auto upper = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(newlined, newlined)));
-        return pack_halves(lower, upper, keep, out);
+        const __m128i bytes = load(in);
+        const auto lower = static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes));
+        const auto upper = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
+        return pack_halves(lower ^ NEWLINES[tags & 0xff], upper ^ NEWLINES[tags >> 8 & 0xff], keep, out);
     }
 };
 
 BR2NL_COPIERS(sse2, Sse2, BR2NL_SSE2_FEATURES)
-
-// pack_16()'s instruction: SSSE3's byte shuffle, which every AVX2
-// processor has.
-struct Ssse3Shuffle {
-    BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) void shuffle_16(const char* bytes, std::uint64_t lower_row,
-                                                        std::uint64_t upper_row, char* out, std::size_t upper_at) {
-        const __m128i rows = _mm_set_epi64x(static_cast<long long>(upper_row), static_cast<long long>(lower_row));
-        const __m128i r = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), rows);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), r);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + upper_at), _mm_unpackhi_epi64(r, r));
-    }
-};
 
 struct Avx2 {
     static constexpr FinalCopier copy_short_text = copy_to_end_sse2;
@@ -99,8 +108,27 @@ struct Avx2 {
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) __m256i load(const char* p) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
+    BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) __m256i lanes_equal(const char* p, char byte) {
+        return _mm256_cmpeq_epi8(load(p), _mm256_set1_epi8(byte));
+    }
+    BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) std::uint64_t mask_of(__m256i lanes) {
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes));
+    }
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) std::uint64_t equal(const char* p, char byte) {
-        return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load(p), _mm256_set1_epi8(byte))));
+        return mask_of(lanes_equal(p, byte));
+    }
+    // The compares of each tag's bytes are combined in the registers, and
+    // make one mask at the end instead of one each (tags_in_block()). Not
+    // a helper shared by the paths: its vectors would pass through a
+    // function without their instructions.
+    BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) std::uint64_t tags(const char* p) {
+        __m256i found = _mm256_setzero_si256();
+        for (std::size_t t = 0; t < TAGS.count; ++t) {
+            __m256i tag = lanes_equal(p, TAGS.bytes[t][0]);
+            for (std::size_t i = 1; i < TAG_LENGTH; ++i) tag = _mm256_and_si256(tag, lanes_equal(p + i, TAGS.bytes[t][i]));
+            found = _mm256_or_si256(found, tag);
+        }
+        return mask_of(found);
     }
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) void copy(const char* in, char* out) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), load(in));
@@ -114,13 +142,27 @@ struct Avx2 {
         const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201));
         return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
     }
+    // Left-packs by table as pack_16() does, both halves in one shuffle:
+    // within each 16-byte lane, the lower row packs its lower 8 bytes and
+    // the upper row its upper 8. The four runs are stored behind each
+    // other; where each begins is a count of the keep mask's bits below
+    // it, so that no store waits for another.
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep,
                                                          char* out) {
-        char newlined[WIDTH];
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(newlined),
-                            _mm256_blendv_epi8(load(in), _mm256_set1_epi8('\n'), lanes_of(tags)));
-        const std::size_t n = pack_16<Ssse3Shuffle>(newlined, keep, out);
-        return n + pack_16<Ssse3Shuffle>(newlined + 16, keep >> 16, out + n);
+        const __m256i newlined = _mm256_blendv_epi8(load(in), _mm256_set1_epi8('\n'), lanes_of(tags));
+        const auto kept = static_cast<unsigned>(keep);
+        const __m256i rows = _mm256_setr_epi64x(static_cast<long long>(PACK_ROWS[kept & 0xff]),
+                                                static_cast<long long>(PACK_ROWS[kept >> 8 & 0xff] + UPPER_HALF),
+                                                static_cast<long long>(PACK_ROWS[kept >> 16 & 0xff]),
+                                                static_cast<long long>(PACK_ROWS[kept >> 24] + UPPER_HALF));
+        const __m256i packed = _mm256_shuffle_epi8(newlined, rows);
+        const __m128i lower = _mm256_castsi256_si128(packed);
+        const __m128i upper = _mm256_extracti128_si256(packed, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), lower);
+        _mm_storeh_pd(reinterpret_cast<double*>(out + _mm_popcnt_u32(kept & 0xff)), _mm_castsi128_pd(lower));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + _mm_popcnt_u32(kept & 0xffff)), upper);
+        _mm_storeh_pd(reinterpret_cast<double*>(out + _mm_popcnt_u32(kept & 0xffffff)), _mm_castsi128_pd(upper));
+        return static_cast<std::size_t>(_mm_popcnt_u32(kept));
     }
 };
 
