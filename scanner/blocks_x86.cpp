@@ -159,9 +159,9 @@ struct Avx2 {
         const __m128i lower = _mm256_castsi256_si128(packed);
         const __m128i upper = _mm256_extracti128_si256(packed, 1);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), lower);
-        _mm_storeh_pd(reinterpret_cast<double*>(out + _mm_popcnt_u32(kept & 0xff)), _mm_castsi128_pd(lower));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + _mm_popcnt_u32(kept & 0xff)), _mm_unpackhi_epi64(lower, lower));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + _mm_popcnt_u32(kept & 0xffff)), upper);
-        _mm_storeh_pd(reinterpret_cast<double*>(out + _mm_popcnt_u32(kept & 0xffffff)), _mm_castsi128_pd(upper));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + _mm_popcnt_u32(kept & 0xffffff)), _mm_unpackhi_epi64(upper, upper));
         return static_cast<std::size_t>(_mm_popcnt_u32(kept));
     }
 };
