@@ -41,19 +41,19 @@ namespace br2nl {
 //                                never more.
 //   pack_kept(in, tags, keep, out)   optional: as pack(), but writes only
 //                                the kept bytes, where a masked store can
-//   tags(p)                      optional: tags_in_block()'s mask for a
-//                                block with its lookahead, where the Ops
-//                                combine the compares before making one
-//                                mask of them, which costs more
 //   copy_short_text              the FinalCopier (blocks.h) for a text
 //                                shorter than W bytes: the next narrower
 //                                path's, which the processor has too, or
 //                                yy_copy_portable_to_end
-//   tags(p)                      optional: the mask of the W bytes at p
-//                                where a tag begins, its lookahead behind
-//                                them, as tags_in_block() finds it; where
-//                                the compares can be combined before they
-//                                become a mask, one mask instead of seven
+//   tags(p)                      optional: tags_in_lanes(), where its
+//                                vectors cannot pass through it (AVX2)
+//   lanes_equal(p, byte), both(a, b), either(a, b), mask_of(lanes)
+//                                optional: a compare whose result stays in
+//                                a register, one lane per byte; the and and
+//                                the or of two results; and the mask of
+//                                one. Where making a mask costs more than a
+//                                compare, a block's tags are found with one
+//                                mask instead of seven (tags_in_lanes()).
 //   COPIES_TAGLESS_BLOCKS        whether a block with a TAG_BEGIN but no tag
 //                                is copied instead of packed: a branch that
 //                                text dense in tags takes half the time,
@@ -76,7 +76,6 @@ inline constexpr std::size_t LOOKAHEAD = TAG_LENGTH - 1;
 template <class Ops, bool LAST = false>
 BR2NL_INLINE std::uint64_t tags_in_block(const char* p, std::uint64_t begins) {
     static_assert(TAGS.bytes[0][0] == TAG_BEGIN && TAGS.bytes[1][0] == TAG_BEGIN);
-    if constexpr (!LAST && requires { Ops::tags(p); }) return Ops::tags(p);
     std::uint64_t tags = 0;
     for (std::size_t t = 0; t < TAGS.count; ++t) {
         std::uint64_t m = begins;
@@ -109,12 +108,37 @@ constexpr Dropped dropped_by(std::uint64_t tags) {
 template <std::size_t W>
 inline constexpr std::uint64_t BLOCK_MASK = W == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << W) - 1;
 
-// The tags of the block at p, which has its lookahead: by the Ops' own
-// compares where it has them.
+// The Ops whose compares can stay in registers until they are combined.
+template <class Ops>
+concept CombinesLanes = requires(const char* p) {
+    Ops::mask_of(Ops::either(Ops::lanes_equal(p, TAG_BEGIN),
+                             Ops::both(Ops::lanes_equal(p, TAG_BEGIN), Ops::lanes_equal(p, TAG_BEGIN))));
+};
+
+// tags_in_block() for a block with its lookahead, with the compares of
+// each tag's bytes combined in registers and one mask made at the end.
+// For vectors that every processor of the architecture has (SSE2, NEON):
+// clang refuses to let a wider one pass through a function built without
+// its instructions, even one that is always inlined, so the AVX2 path
+// has this loop as its own tags().
+template <CombinesLanes Ops>
+BR2NL_INLINE std::uint64_t tags_in_lanes(const char* p) {
+    decltype(Ops::lanes_equal(p, TAG_BEGIN)) found{};
+    for (std::size_t t = 0; t < TAGS.count; ++t) {
+        auto same = Ops::lanes_equal(p, TAGS.bytes[t][0]);
+        for (std::size_t i = 1; i < TAG_LENGTH; ++i) same = Ops::both(same, Ops::lanes_equal(p + i, TAGS.bytes[t][i]));
+        found = Ops::either(found, same);
+    }
+    return Ops::mask_of(found);
+}
+
+// The tags of the block at p, which has its lookahead.
 template <class Ops>
 BR2NL_INLINE std::uint64_t tags_with_lookahead(const char* p, std::uint64_t begins) {
     if constexpr (requires { Ops::tags(p); })
         return Ops::tags(p);
+    else if constexpr (CombinesLanes<Ops>)
+        return tags_in_lanes<Ops>(p);
     else
         return tags_in_block<Ops>(p, begins);
 }
@@ -419,6 +443,28 @@ struct PortableOps {
         for (std::size_t i = 0; i < W; ++i) m |= std::uint64_t{p[i] == byte} << i;
         return m;
     }
+    // Where the processor's Ops combine their compares in registers, so do
+    // these, with masks for lanes.
+    static std::uint64_t lanes_equal(const char* p, char byte)
+        requires Pack::COMBINES_LANES
+    {
+        return equal(p, byte);
+    }
+    static std::uint64_t both(std::uint64_t a, std::uint64_t b)
+        requires Pack::COMBINES_LANES
+    {
+        return a & b;
+    }
+    static std::uint64_t either(std::uint64_t a, std::uint64_t b)
+        requires Pack::COMBINES_LANES
+    {
+        return a | b;
+    }
+    static std::uint64_t mask_of(std::uint64_t lanes)
+        requires Pack::COMBINES_LANES
+    {
+        return lanes;
+    }
     static void copy(const char* in, char* out) { std::memmove(out, in, W); }
     static std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep, char* out) {
         return Pack::template pack<W>(Newlined<W>(in, tags).b, keep, out);
@@ -433,6 +479,7 @@ struct PortableOps {
 // Left-packing 8 bytes at a time in a register: the SSE2 path.
 struct PackInRegisters {
     static constexpr bool COPIES_TAGLESS_BLOCKS = true;
+    static constexpr bool COMBINES_LANES = true;
     template <std::size_t W>
     static std::size_t pack(const char* bytes, std::uint64_t keep, char* out) {
         std::size_t n = 0;
@@ -445,6 +492,7 @@ struct PackInRegisters {
 // Left-packing by table, 16 bytes at a time: the AVX2 path.
 struct PackByTable {
     static constexpr bool COPIES_TAGLESS_BLOCKS = true;
+    static constexpr bool COMBINES_LANES = true;
     template <std::size_t W>
     static std::size_t pack(const char* bytes, std::uint64_t keep, char* out) {
         std::size_t n = 0;
@@ -457,6 +505,7 @@ struct PackByTable {
 // writes all W bytes, zeros behind the kept ones.
 struct PackByCompress {
     static constexpr bool COPIES_TAGLESS_BLOCKS = false;
+    static constexpr bool COMBINES_LANES = false;
     template <std::size_t W>
     static std::size_t pack(const char* bytes, std::uint64_t keep, char* out) {
         char packed[W] = {};

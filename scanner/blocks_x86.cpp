@@ -71,19 +71,8 @@ struct Sse2 {
     BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) std::uint64_t equal(const char* p, char byte) {
         return mask_of(lanes_equal(p, byte));
     }
-    // The compares of each tag's bytes are combined in the registers, and
-    // make one mask at the end instead of one each (tags_in_block()). Not
-    // a helper shared by the paths: its vectors would pass through a
-    // function without their instructions.
-    BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) std::uint64_t tags(const char* p) {
-        __m128i found = _mm_setzero_si128();
-        for (std::size_t t = 0; t < TAGS.count; ++t) {
-            __m128i tag = lanes_equal(p, TAGS.bytes[t][0]);
-            for (std::size_t i = 1; i < TAG_LENGTH; ++i) tag = _mm_and_si128(tag, lanes_equal(p + i, TAGS.bytes[t][i]));
-            found = _mm_or_si128(found, tag);
-        }
-        return mask_of(found);
-    }
+    BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) __m128i both(__m128i a, __m128i b) { return _mm_and_si128(a, b); }
+    BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) __m128i either(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
     BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) void copy(const char* in, char* out) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), load(in));
     }
@@ -117,16 +106,13 @@ struct Avx2 {
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) std::uint64_t equal(const char* p, char byte) {
         return mask_of(lanes_equal(p, byte));
     }
-    // The compares of each tag's bytes are combined in the registers, and
-    // make one mask at the end instead of one each (tags_in_block()). Not
-    // a helper shared by the paths: its vectors would pass through a
-    // function without their instructions.
+    // tags_in_lanes(), which cannot take these vectors (block_kernel.h).
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) std::uint64_t tags(const char* p) {
         __m256i found = _mm256_setzero_si256();
         for (std::size_t t = 0; t < TAGS.count; ++t) {
-            __m256i tag = lanes_equal(p, TAGS.bytes[t][0]);
-            for (std::size_t i = 1; i < TAG_LENGTH; ++i) tag = _mm256_and_si256(tag, lanes_equal(p + i, TAGS.bytes[t][i]));
-            found = _mm256_or_si256(found, tag);
+            __m256i same = lanes_equal(p, TAGS.bytes[t][0]);
+            for (std::size_t i = 1; i < TAG_LENGTH; ++i) same = _mm256_and_si256(same, lanes_equal(p + i, TAGS.bytes[t][i]));
+            found = _mm256_or_si256(found, same);
         }
         return mask_of(found);
     }

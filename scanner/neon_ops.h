@@ -47,7 +47,7 @@ struct NeonOps {
     // (ADDP) leave the lower half's 8 bits in byte 0 and the upper's in
     // byte 1. The second sums zeros into the upper bytes, so that the
     // first four bytes are the mask as they are, taken out in one move.
-    BR2NL_INLINE static std::uint64_t bits_of(Bytes lanes) {
+    BR2NL_INLINE static std::uint64_t mask_of(Bytes lanes) {
         const std::uint64_t bit = 0x8040201008040201;
         const Bytes sums = V::add_pairs(V::both(lanes, V::halves(bit, bit)), V::dup(0));
         const Bytes sums_of_4 = V::add_pairs(sums, V::dup(0));
@@ -56,19 +56,10 @@ struct NeonOps {
 
     BR2NL_INLINE static Bytes lanes_equal(const char* p, char byte) { return V::equal(V::load(p), V::dup(byte)); }
 
-    BR2NL_INLINE static std::uint64_t equal(const char* p, char byte) { return bits_of(lanes_equal(p, byte)); }
+    BR2NL_INLINE static std::uint64_t equal(const char* p, char byte) { return mask_of(lanes_equal(p, byte)); }
 
-    // tags_in_block(): the compares combined in vector registers, and made
-    // a mask once.
-    BR2NL_INLINE static std::uint64_t tags(const char* p) {
-        Bytes found = V::dup(0);
-        for (std::size_t t = 0; t < TAGS.count; ++t) {
-            Bytes same = lanes_equal(p, TAGS.bytes[t][0]);
-            for (std::size_t i = 1; i < TAG_LENGTH; ++i) same = V::both(same, lanes_equal(p + i, TAGS.bytes[t][i]));
-            found = V::either(found, same);
-        }
-        return bits_of(found);
-    }
+    BR2NL_INLINE static Bytes both(Bytes a, Bytes b) { return V::both(a, b); }
+    BR2NL_INLINE static Bytes either(Bytes a, Bytes b) { return V::either(a, b); }
     BR2NL_INLINE static void copy(const char* in, char* out) { V::store(out, V::load(in)); }
 
     // The lanes of a 16-bit mask: each of its two bytes copied to every
