@@ -16,8 +16,9 @@ benchmark before anything is timed. That run also gives each tool's peak
 resident memory, as GNU time (/usr/bin/time) reports it. Then hyperfine
 times all the tools side by side, twice: with the output going to a
 regular file, and through a pipe into cat, whose own copy both sides pay
-alike. br2nl runs twice, reading the corpus on standard input and as a
-FILE operand. The output file is removed before each timed run, outside
+alike. br2nl runs twice, reading the corpus on standard input (the scanner)
+and as a FILE operand (the conversion calls, as the filter converts
+files). The output file is removed before each timed run, outside
 the timing (hyperfine's --prepare): truncating the last run's output would
 free its pages inside the timing, which costs about as much as cat. The
 script prints a Markdown table of the median wall times, the ratio of

@@ -1,6 +1,7 @@
-// The filter's command line, run as users run it: FILE operands joined as
-// cat(1) joins them, "-" for standard input, files that cannot be read,
-// and the options.
+// The filter's command line, run as users run it: FILE operands, whose
+// outputs follow each other as cat(1)'s do (a tag cut between two files
+// still joins), "-" for standard input, files that cannot be read, and the
+// options.
 #include <sys/stat.h>
 #include <unistd.h>
 

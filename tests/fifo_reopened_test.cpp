@@ -10,7 +10,6 @@
 // opens the FIFO, as one might at any moment.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include <thread>
 
 #include "br2nl.h"
+#include "testing/process.h"
 
 namespace {
 
@@ -37,20 +37,6 @@ extern "C" ssize_t read(int fd, void* buf, size_t count) {
 
 namespace br2nl::testing {
 namespace {
-
-// What arrives at `fd` within `seconds`, up to `want` bytes.
-std::string read_for(int fd, std::size_t want, int seconds) {
-    std::string got;
-    char chunk[256];
-    while (got.size() < want) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, seconds * 1000) != 1) break;
-        const auto n = static_cast<ssize_t>(syscall(SYS_read, fd, chunk, sizeof chunk));
-        if (n <= 0) break;
-        got.append(chunk, static_cast<std::size_t>(n));
-    }
-    return got;
-}
 
 TEST(FifoReopened, TheEndOfItsFirstWriterEndsTheInput) {
     fifo_path = ::testing::TempDir() + "/reopened_fifo";

@@ -6,7 +6,6 @@
 // fault fails it instead of hanging it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +15,7 @@
 #include <utility>
 
 #include "br2nl.h"
+#include "testing/process.h"
 #include "testing/reference.h"
 #include "testing/streams.h"
 
@@ -39,21 +39,6 @@ std::string tagged_text(std::size_t size) {
 
 void send(int fd, const std::string& bytes) {
     ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-}
-
-// Reads from `fd` until `want` bytes have come or `seconds` have passed
-// with nothing arriving.
-std::string read_for(int fd, std::size_t want, int seconds) {
-    std::string got;
-    char chunk[4096];
-    while (got.size() < want) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, seconds * 1000) != 1) break;
-        const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n <= 0) break;
-        got.append(chunk, static_cast<std::size_t>(n));
-    }
-    return got;
 }
 
 // In the default block mode, a refill asks for 8192 bytes. A writer that

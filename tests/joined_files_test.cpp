@@ -28,34 +28,41 @@ std::string text_of_size(std::size_t size) {
 // filter that reads what it appends stops there instead of filling the disk.
 const std::string kGuard = "ulimit -f 8192; ";
 
-// The file f is 300 KB of text with tags, a holds "a<br>".
+// A command run on the file f (of `f`), a ("a<br>") and e (empty): its
+// status, its messages, and what it leaves in f.
+struct OnItself {
+    const char* command;
+    int status;
+    std::string err;
+    std::string f_after;
+};
+
+void expect_run_on_itself(const std::string& f, const OnItself& c) {
+    ScratchDir dir;
+    dir.write("f", f);
+    dir.write("a", "a<br>");
+    dir.write("e", "");
+    const RunResult r = run_in(dir, kGuard + c.command);
+    EXPECT_EQ(r.status, c.status) << c.command;
+    EXPECT_EQ(r.err, c.err) << c.command;
+    EXPECT_TRUE(dir.read("f") == c.f_after) << c.command << ": f is not as expected";
+}
+
 TEST(InputIsOutput, AFileThatWouldBeReadAgainIsRefusedAndLeftAlone) {
     const std::string f = text_of_size(300'000);
-    const std::string refused = ": input file is output file\n";
-    struct Case {
-        const char* command;
-        std::string err;
-        std::string f_after;
-    };
-    const Case cases[] = {
-        {"\"$BR2NL\" f >> f", kProgram + ": f" + refused, f},
-        {"\"$BR2NL\" < f >> f", kProgram + ": -" + refused, f},
-        {"\"$BR2NL\" - < f >> f", kProgram + ": -" + refused, f},
-        {"\"$BR2NL\" f a - < f >> f", kProgram + ": f" + refused + kProgram + ": -" + refused, f + "a\n"},
+    const std::string refused = kProgram + ": f: input file is output file\n";
+    const std::string stdin_refused = kProgram + ": -: input file is output file\n";
+    const OnItself cases[] = {
+        {"\"$BR2NL\" f >> f", 1, refused, f},
+        {"\"$BR2NL\" < f >> f", 1, stdin_refused, f},
+        {"\"$BR2NL\" - < f >> f", 1, stdin_refused, f},
+        {"\"$BR2NL\" f a - < f >> f", 1, refused + stdin_refused, f + "a\n"},
         // After a's output, f's start would be read and written again
         // ahead of where f is read.
-        {"\"$BR2NL\" a f > f", kProgram + ": f" + refused, "a\n"},
-        {"\"$BR2NL\" a f 1<> f", kProgram + ": f" + refused, "a\n" + f.substr(2)},
+        {"\"$BR2NL\" a f > f", 1, refused, "a\n"},
+        {"\"$BR2NL\" a f 1<> f", 1, refused, "a\n" + f.substr(2)},
     };
-    for (const Case& c : cases) {
-        ScratchDir dir;
-        dir.write("f", f);
-        dir.write("a", "a<br>");
-        const RunResult r = run_in(dir, kGuard + c.command);
-        EXPECT_EQ(r.status, 1) << c.command;
-        EXPECT_EQ(r.err, c.err) << c.command;
-        EXPECT_TRUE(dir.read("f") == c.f_after) << c.command << ": f is not as expected";
-    }
+    for (const OnItself& c : cases) expect_run_on_itself(f, c);
 }
 
 // What cat allows: the shell empties f before the filter starts, or the
@@ -64,24 +71,13 @@ TEST(InputIsOutput, WhatCatAllowsIsConverted) {
     const std::string f = text_of_size(300'000);
     const std::string converted = reference_br2nl(f);
     const std::string over_itself = converted + f.substr(converted.size());
-    const struct {
-        const char* command;
-        std::string f_after;
-    } cases[] = {
-        {"\"$BR2NL\" f > f", ""},
-        {"\"$BR2NL\" f 1<> f", over_itself},
-        {"\"$BR2NL\" < f 1<> f", over_itself},
-        {"\"$BR2NL\" e >> e", f},
+    const OnItself cases[] = {
+        {"\"$BR2NL\" f > f", 0, "", ""},
+        {"\"$BR2NL\" f 1<> f", 0, "", over_itself},
+        {"\"$BR2NL\" < f 1<> f", 0, "", over_itself},
+        {"\"$BR2NL\" e >> e", 0, "", f},
     };
-    for (const auto& c : cases) {
-        ScratchDir dir;
-        dir.write("f", f);
-        dir.write("e", "");
-        const RunResult r = run_in(dir, kGuard + c.command);
-        EXPECT_EQ(r.status, 0) << c.command;
-        EXPECT_EQ(r.err, "") << c.command;
-        EXPECT_TRUE(dir.read("f") == c.f_after) << c.command << ": f is not as expected";
-    }
+    for (const OnItself& c : cases) expect_run_on_itself(f, c);
 }
 
 TEST(JoinedFiles, AMessageComesAfterTheOutputOfTheFilesBeforeIt) {

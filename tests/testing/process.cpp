@@ -1,5 +1,7 @@
 #include "testing/process.h"
 
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +59,19 @@ RunResult run_shell(const std::string& script, const std::string& input) {
     r.out = slurp(out_path);
     r.err = slurp(err_path);
     return r;
+}
+
+std::string read_for(int fd, std::size_t want, int seconds) {
+    std::string got;
+    char chunk[4096];
+    while (got.size() < want) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, seconds * 1000) != 1) break;
+        const auto n = static_cast<ssize_t>(syscall(SYS_read, fd, chunk, sizeof chunk));
+        if (n <= 0) break;
+        got.append(chunk, static_cast<std::size_t>(n));
+    }
+    return got;
 }
 
 }  // namespace br2nl::testing

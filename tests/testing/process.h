@@ -2,6 +2,7 @@
 #ifndef BR2NL_TESTS_PROCESS_H
 #define BR2NL_TESTS_PROCESS_H
 
+#include <cstddef>
 #include <string>
 
 namespace br2nl::testing {
@@ -17,6 +18,11 @@ struct RunResult {
 // and "$INPUT" a file that holds `input`. The script's own standard output
 // and error are captured.
 RunResult run_shell(const std::string& script, const std::string& input = "");
+
+// What arrives at `fd` until `want` bytes have come or `seconds` have
+// passed with nothing arriving. It reads with the system call itself, so
+// that a test that wraps read() sees only the scanner's reads.
+std::string read_for(int fd, std::size_t want, int seconds);
 
 }  // namespace br2nl::testing
 
