@@ -4,8 +4,8 @@
 Compiles one source file of the scanner to assembly, finds the function
 named, and in it the longest cycle, in instructions: a trip round the
 whole-block loop of the block path (yy_copy_portable, the byte-by-byte
-tail, is in another file and not inlined) by its longest way, the block
-that holds tags and is left-packed; the other ways only copy. Its
+tail, is in another file and not inlined) by its longest way, the step
+whose blocks hold tags and are left-packed; the other ways only copy. Its
 instructions, branches included, are written out between
 `# LLVM-MCA-BEGIN` and `# LLVM-MCA-END`, and llvm-mca runs them as a
 loop; the script prints its cycles per iteration and per 16 bytes.
@@ -90,25 +90,30 @@ def successors(blocks):
 
 
 def longest_loop_path(blocks):
-    """The instructions of the longest cycle of the function: a jump back
-    from a block to an earlier one, and the longest forward path between
-    them, in instructions."""
+    """The instructions of the longest simple cycle of the function's
+    control flow, in instructions, from its lowest block on: a trip round
+    a loop by its longest way, however many jumps back that way takes (a
+    way placed behind the loop's end jumps back into its middle)."""
     succ = successors(blocks)
     best = (0, [])
-    for latch in range(len(blocks)):
-        for head in (s for s in succ[latch] if s <= latch):
-            # longest[b]: the instructions on the longest path from b forward to the latch.
-            longest = {latch: (len(blocks[latch][1]), None)}
-            for b in range(latch - 1, head - 1, -1):
-                options = [(len(blocks[b][1]) + longest[s][0], s) for s in succ[b] if b < s <= latch and s in longest]
-                if options:
-                    longest[b] = max(options)
-            if head in longest and longest[head][0] > best[0]:
-                path, b = [], head
-                while b is not None:
-                    path += blocks[b][1]
-                    b = longest[b][1]
-                best = (longest[head][0], path)
+    for start in range(len(blocks)):
+        # Each cycle once: from its lowest block, through higher ones only.
+        stack = [(start, iter(succ[start]))]
+        on_path = [start]
+        weight = len(blocks[start][1])
+        while stack:
+            b, nexts = stack[-1]
+            s = next(nexts, None)
+            if s is None:
+                stack.pop()
+                weight -= len(blocks[on_path.pop()][1])
+            elif s == start:
+                if weight > best[0]:
+                    best = (weight, [insn for c in on_path for insn in blocks[c][1]])
+            elif s > start and s not in on_path:
+                stack.append((s, iter(succ[s])))
+                on_path.append(s)
+                weight += len(blocks[s][1])
     return best[1]
 
 

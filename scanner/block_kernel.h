@@ -54,6 +54,10 @@ namespace br2nl {
 //                                one. Where making a mask costs more than a
 //                                compare, a block's tags are found with one
 //                                mask instead of seven (tags_in_lanes()).
+//   mask_of_4(a, b, c, d)        optional, with those: the masks of four
+//                                blocks' lanes as one, block k in bits
+//                                k * W on, where that costs less than four
+//                                masks (NEON)
 //   COPIES_TAGLESS_BLOCKS        whether a block with a TAG_BEGIN but no tag
 //                                is copied instead of packed: a branch that
 //                                text dense in tags takes half the time,
@@ -116,20 +120,26 @@ concept CombinesLanes = requires(const char* p) {
 };
 
 // tags_in_block() for a block with its lookahead, with the compares of
-// each tag's bytes combined in registers and one mask made at the end.
+// each tag's bytes combined in registers (tag_lanes()) and one mask made
+// at the end.
 // For vectors that every processor of the architecture has (SSE2, NEON):
 // clang refuses to let a wider one pass through a function built without
 // its instructions, even one that is always inlined, so the AVX2 path
 // has this loop as its own tags().
 template <CombinesLanes Ops>
-BR2NL_INLINE std::uint64_t tags_in_lanes(const char* p) {
+BR2NL_INLINE auto tag_lanes(const char* p) {
     decltype(Ops::lanes_equal(p, TAG_BEGIN)) found{};
     for (std::size_t t = 0; t < TAGS.count; ++t) {
         auto same = Ops::lanes_equal(p, TAGS.bytes[t][0]);
         for (std::size_t i = 1; i < TAG_LENGTH; ++i) same = Ops::both(same, Ops::lanes_equal(p + i, TAGS.bytes[t][i]));
         found = Ops::either(found, same);
     }
-    return Ops::mask_of(found);
+    return found;
+}
+
+template <CombinesLanes Ops>
+BR2NL_INLINE std::uint64_t tags_in_lanes(const char* p) {
+    return Ops::mask_of(tag_lanes<Ops>(p));
 }
 
 // The tags of the block at p, which has its lookahead.
@@ -141,6 +151,42 @@ BR2NL_INLINE std::uint64_t tags_with_lookahead(const char* p, std::uint64_t begi
         return tags_in_lanes<Ops>(p);
     else
         return tags_in_block<Ops>(p, begins);
+}
+
+// The Ops that make one mask of a step of four blocks.
+template <class Ops>
+concept MasksFourBlocks = CombinesLanes<Ops> && requires(const char* p) {
+    Ops::mask_of_4(Ops::lanes_equal(p, TAG_BEGIN), Ops::lanes_equal(p, TAG_BEGIN), Ops::lanes_equal(p, TAG_BEGIN),
+                   Ops::lanes_equal(p, TAG_BEGIN));
+};
+
+// The TAG_BEGINs of a step's N blocks at `in`, block k in bits k * W on.
+template <class Ops, std::size_t N>
+BR2NL_INLINE std::uint64_t begins_in_step(const char* in) {
+    constexpr std::size_t W = Ops::WIDTH;
+    if constexpr (N == 4 && MasksFourBlocks<Ops>) {
+        return Ops::mask_of_4(Ops::lanes_equal(in, TAG_BEGIN), Ops::lanes_equal(in + W, TAG_BEGIN),
+                              Ops::lanes_equal(in + 2 * W, TAG_BEGIN), Ops::lanes_equal(in + 3 * W, TAG_BEGIN));
+    } else {
+        std::uint64_t begins = 0;
+        for (std::size_t k = 0; k < N; ++k) begins |= Ops::equal(in + k * W, TAG_BEGIN) << (k * W);
+        return begins;
+    }
+}
+
+// The tags of a step's N blocks at `in`, whose TAG_BEGINs are `begins`.
+template <class Ops, std::size_t N>
+BR2NL_INLINE std::uint64_t tags_in_step(const char* in, std::uint64_t begins) {
+    constexpr std::size_t W = Ops::WIDTH;
+    if constexpr (N == 4 && MasksFourBlocks<Ops>) {
+        return Ops::mask_of_4(tag_lanes<Ops>(in), tag_lanes<Ops>(in + W), tag_lanes<Ops>(in + 2 * W),
+                              tag_lanes<Ops>(in + 3 * W));
+    } else {
+        std::uint64_t tags = 0;
+        for (std::size_t k = 0; k < N; ++k)
+            tags |= tags_with_lookahead<Ops>(in + k * W, begins >> (k * W) & BLOCK_MASK<W>) << (k * W);
+        return tags;
+    }
 }
 
 // Where a step of blocks stopped: the next byte to read and to write, and
@@ -175,12 +221,9 @@ BR2NL_INLINE Stepped copy_steps(char* in, const char* limit, const char* text_en
     // A block writes at most W bytes, and `out` has room for `limit - in`,
     // since no block has written more bytes than it read.
     while (limit - in >= STEP_BYTES && text_end - in >= STEP_BYTES + static_cast<std::ptrdiff_t>(LOOKAHEAD)) {
-        std::uint64_t begins = 0;
-        for (std::size_t k = 0; k < N; ++k) begins |= Ops::equal(in + k * W, TAG_BEGIN) << (k * W);
+        const std::uint64_t begins = begins_in_step<Ops, N>(in);
         std::uint64_t tags = 0;
-        if (begins != 0)
-            for (std::size_t k = 0; k < N; ++k)
-                tags |= tags_with_lookahead<Ops>(in + k * W, begins >> (k * W) & BLOCK_MASK<W>) << (k * W);
+        if (begins != 0) tags = tags_in_step<Ops, N>(in, begins);
         const bool packs = Ops::COPIES_TAGLESS_BLOCKS ? (tags | carried) != 0 : (begins | carried) != 0;
         if (!packs) {
             for (std::size_t k = 0; k < N; ++k) Ops::copy(in + k * W, out + k * W);

@@ -43,6 +43,7 @@ struct AdvancedSimd {
     BR2NL_INLINE static Bytes either(Bytes a, Bytes b) { return vorrq_u8(a, b); }
     BR2NL_INLINE static Bytes add_pairs(Bytes a, Bytes b) { return vpaddq_u8(a, b); }
     BR2NL_INLINE static std::uint64_t lane_32(Bytes x) { return vgetq_lane_u32(vreinterpretq_u32_u8(x), 0); }
+    BR2NL_INLINE static std::uint64_t lane_64(Bytes x) { return vgetq_lane_u64(vreinterpretq_u64_u8(x), 0); }
     BR2NL_INLINE static Bytes select(Bytes mask, Bytes a, Bytes b) { return vbslq_u8(mask, a, b); }
     BR2NL_INLINE static Bytes table(Bytes t, Bytes index) { return vqtbl1q_u8(t, index); }
 };

@@ -54,6 +54,19 @@ struct NeonOps {
         return V::lane_32(V::add_pairs(sums_of_4, sums_of_4));
     }
 
+    // The masks of four blocks' lanes as one 64-bit number, the first
+    // block's in bits 0-15: the same sums over the four at once, each of
+    // the first two summing two blocks, the last two all four, and one
+    // move takes all 64 bits out.
+    BR2NL_INLINE static std::uint64_t mask_of_4(Bytes a, Bytes b, Bytes c, Bytes d) {
+        const std::uint64_t bit = 0x8040201008040201;
+        const Bytes bits = V::halves(bit, bit);
+        const Bytes ab = V::add_pairs(V::both(a, bits), V::both(b, bits));
+        const Bytes cd = V::add_pairs(V::both(c, bits), V::both(d, bits));
+        const Bytes abcd = V::add_pairs(ab, cd);
+        return V::lane_64(V::add_pairs(abcd, abcd));
+    }
+
     BR2NL_INLINE static Bytes lanes_equal(const char* p, char byte) { return V::equal(V::load(p), V::dup(byte)); }
 
     BR2NL_INLINE static std::uint64_t equal(const char* p, char byte) { return mask_of(lanes_equal(p, byte)); }
@@ -162,6 +175,9 @@ struct PortableNeon {
         std::uint32_t n;
         std::memcpy(&n, x.b, 4);
         return std::endian::native == std::endian::little ? n : __builtin_bswap32(n);
+    }
+    static std::uint64_t lane_64(Bytes x) {  // FMOV x, d
+        return load_8(reinterpret_cast<const char*>(x.b));
     }
     static Bytes select(Bytes mask, Bytes a, Bytes b) {  // BSL: each bit from a where mask has it, else from b
         Bytes x;
