@@ -42,6 +42,22 @@ Py_ssize_t convert_bytes(char* out, const char* in, Py_ssize_t len) {
 // shrink it, and nothing at all for a string whose '<' begins no tag.
 constexpr Py_ssize_t SHORT_STRING = 4096;
 
+// The end of a conversion into `result`, made at the input's length `len`
+// and holding `written` bytes or code units now: `unchanged` (a new
+// reference) in its place when no tag was found and the input itself may
+// be returned, else `result` cut to its length by `resize`
+// (_PyBytes_Resize or PyUnicode_Resize, which free it when they fail).
+PyObject* finished(PyObject* result, Py_ssize_t len, Py_ssize_t written, PyObject* unchanged,
+                   int (*resize)(PyObject**, Py_ssize_t)) {
+    if (written == len) {
+        if (!unchanged) return result;
+        Py_DECREF(result);
+        return Py_NewRef(unchanged);
+    }
+    if (resize(&result, written) < 0) return nullptr;
+    return result;
+}
+
 // Bytes `in` converted into a new bytes object; `unchanged` is returned
 // instead (with a new reference) when the input holds no tag, as
 // bytes.replace returns its input. `unchanged` may be null.
@@ -60,20 +76,12 @@ PyObject* converted_bytes(const char* in, Py_ssize_t len, PyObject* unchanged) {
         std::memcpy(PyBytes_AS_STRING(result) + before, out, static_cast<size_t>(written - before));
         return result;
     }
-    PyObject* result = PyBytes_FromStringAndSize(nullptr, len);
+    PyObject* const result = PyBytes_FromStringAndSize(nullptr, len);
     if (!result) return nullptr;
     char* const out = PyBytes_AS_STRING(result);
     std::memcpy(out, in, static_cast<size_t>(before));
     const Py_ssize_t written = before + convert_bytes(out + before, in + before, len - before);
-    if (written == len) {
-        if (unchanged) {
-            Py_DECREF(result);
-            return Py_NewRef(unchanged);
-        }
-        return result;
-    }
-    if (_PyBytes_Resize(&result, written) < 0) return nullptr;
-    return result;
+    return finished(result, len, written, unchanged, _PyBytes_Resize);
 }
 
 // The first '<' code unit at or after `p`, or `end`. memchr finds the byte
@@ -159,18 +167,10 @@ PyObject* converted_str(PyObject* s) {
         std::memcpy(PyUnicode_DATA(result), out, static_cast<size_t>(written * kind));
         return result;
     }
-    PyObject* result = PyUnicode_New(len, max_char);
+    PyObject* const result = PyUnicode_New(len, max_char);
     if (!result) return nullptr;
     const Py_ssize_t written = convert_kind(kind, data, len, PyUnicode_DATA(result));
-    if (written == len) {
-        if (exact) {
-            Py_DECREF(result);
-            return Py_NewRef(s);
-        }
-        return result;
-    }
-    if (PyUnicode_Resize(&result, written) < 0) return nullptr;
-    return result;
+    return finished(result, len, written, exact ? s : nullptr, PyUnicode_Resize);
 }
 
 PyObject* wrong_type(PyObject* obj, const char* wanted) {
