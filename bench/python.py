@@ -20,9 +20,10 @@ Sections (all by default; --only repeats):
            with regex=False for both spellings;
 - dask:    the recipes of examples/scaling/dask_convert.py on the corpora
            with a running cluster of two worker processes (parts written
-           by the workers, one file written here), against one br2nl
-           process over the file; the joined parts are checked byte for
-           byte against that process's output.
+           by the workers, one file written by the workers, one file
+           written here), against one br2nl process over the file; the
+           joined parts and the files are checked byte for byte against
+           that process's output.
 
 Each case of a section runs once to check its result, then the cases run
 in turn, `--runs` rounds, the order rotating each round; the tables show
@@ -196,7 +197,8 @@ def bench_dask(args, corpora_dir):
     filter_path = os.path.join(os.path.abspath(args.build_dir), "br2nl")
     if not os.access(filter_path, os.X_OK):
         sys.exit(f"no filter at {filter_path}: build it first")
-    print(f"| corpus | one br2nl | parts, two workers | one file, two workers |\n|---|---:|---:|---:|")
+    print("| corpus | one br2nl | parts, two workers | one file, two workers | one file written here |\n"
+          "|---|---:|---:|---:|---:|")
     with tempfile.TemporaryDirectory(dir=corpora_dir) as scratch, \
             LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
                          local_directory=scratch) as cluster, Client(cluster) as client:
@@ -223,16 +225,19 @@ def bench_dask(args, corpora_dir):
             parts = dask_convert.convert_to_parts(client, src, parts_dir, args.block)
             if b"".join(map(read, parts)) != expected:
                 sys.exit(f"the parts of {name} joined differ from br2nl's output")
-            remove_outputs()
-            dask_convert.convert_file(client, src, out, args.block)
-            if read(out) != expected:
-                sys.exit(f"the one-file output of {name} differs from br2nl's output")
+            for one_file in [dask_convert.convert_file, dask_convert.convert_file_here]:
+                remove_outputs()
+                one_file(client, src, out, args.block)
+                if read(out) != expected:
+                    sys.exit(f"the output of {one_file.__name__} on {name} differs from br2nl's output")
             t = medians({"filter": one_filter,
                          "parts": lambda: dask_convert.convert_to_parts(client, src, parts_dir, args.block),
-                         "file": lambda: dask_convert.convert_file(client, src, out, args.block)},
+                         "file": lambda: dask_convert.convert_file(client, src, out, args.block),
+                         "here": lambda: dask_convert.convert_file_here(client, src, out, args.block)},
                         args.runs, prepare=remove_outputs)
-            print(f"| {name} | {ms(t['filter'])} | {ms(t['parts'])} ({t['parts'] / t['filter']:.2f}×) | "
-                  f"{ms(t['file'])} ({t['file'] / t['filter']:.2f}×) |")
+            print(f"| {name} | {ms(t['filter'])} | "
+                  + " | ".join(f"{ms(t[case])} ({t[case] / t['filter']:.2f}×)" for case in ["parts", "file", "here"])
+                  + " |")
 
 
 SECTIONS = {"bytes": bench_bytes, "short": bench_short, "str": bench_str, "threads": bench_threads,

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """br2nl on the workers of a Dask cluster.
 
-    dask_convert.py [--scheduler ADDRESS] [--blocksize SIZE] FILE OUT
+    dask_convert.py [--scheduler ADDRESS] [--blocksize SIZE] [--here] FILE OUT
         one file, in ranges of SIZE (64MiB) whose ends are moved out of
-        any tag, converted side by side and written out in order by this
-        process
+        any tag, converted side by side, each written into OUT at its
+        place by its worker; with --here, sent back and written out in
+        order by this process
     dask_convert.py [--scheduler ADDRESS] [--blocksize SIZE] --parts FILE OUTDIR
         the same ranges, each written by its worker as OUTDIR/part-NNNNN;
         `cat OUTDIR/part-*` is the converted file
@@ -15,8 +16,8 @@ ADDRESS is that of a running cluster's scheduler (tcp://host:8786);
 without it, a cluster that uses every core starts on this machine. The
 workers convert with the br2nl Python package, which must be installed
 where they run; with --filter they run the br2nl program instead, which
-must be on their PATH. FILE, DIR and OUTDIR must be at the same paths on
-every machine.
+must be on their PATH. FILE, DIR, OUTDIR and OUT (but with --here) must
+be at the same paths on every machine.
 """
 
 import argparse
@@ -76,7 +77,50 @@ def convert_range(src, start, end, convert_block=convert):
     return convert_block(read_range(src, start, end))
 
 
+def write_at(dst, offset, data):
+    """Writes `data` into the file `dst` from `offset` on, beside the other
+    workers writing theirs."""
+    fd = os.open(dst, os.O_WRONLY)
+    try:
+        view = memoryview(data)
+        while view:  # a write may take less than all, past 2 GiB
+            written = os.pwrite(fd, view, offset)
+            view, offset = view[written:], offset + written
+    finally:
+        os.close(fd)
+
+
 def convert_file(client, src, dst, blocksize, convert_block=convert, ahead=8):
+    """Each worker converts its ranges and keeps them; this process learns
+    only their lengths, adds them up to each range's offset in the output,
+    and has the worker that holds the range write it there into `dst`. At
+    most `ahead` ranges are converting or waiting for their offset, and as
+    many being written."""
+    with open(dst, "wb"):
+        pass  # created empty here, filled by the workers
+    converting = collections.deque()  # (a range converted, its length), in order
+    writing = collections.deque()
+    offset = 0
+
+    def write_first():
+        nonlocal offset
+        converted, length = converting.popleft()
+        writing.append(client.submit(write_at, dst, offset, converted, pure=False))
+        offset += length.result()
+        if len(writing) > ahead:
+            writing.popleft().result()
+
+    for start, end in ranges_of(src, blocksize):
+        converted = client.submit(convert_range, src, start, end, convert_block, pure=False)
+        converting.append((converted, client.submit(len, converted)))
+        if len(converting) >= ahead:
+            write_first()
+    while converting:
+        write_first()
+    client.gather(list(writing))
+
+
+def convert_file_here(client, src, dst, blocksize, convert_block=convert, ahead=8):
     """Writes every converted range here, in order: at most `ahead` ranges
     are in the cluster at a time, converted or waiting to be."""
     waiting = collections.deque()
@@ -132,6 +176,8 @@ def main():
     parser.add_argument("--scheduler", metavar="ADDRESS")
     parser.add_argument("--blocksize", default="64MiB")
     parser.add_argument("--parts", action="store_true", help="write OUTDIR/part-NNNNN on the workers")
+    parser.add_argument("--here", action="store_true",
+                        help="write the one OUT file in this process (for an OUT the workers cannot reach)")
     parser.add_argument("--filter", action="store_true", help="run the br2nl program on the workers")
     parser.add_argument("src")
     parser.add_argument("dst")
@@ -142,6 +188,8 @@ def main():
             convert_dir(client, args.src, args.dst, convert_one_with_filter if args.filter else convert_one)
         elif args.parts:
             convert_to_parts(client, args.src, args.dst, args.blocksize, block_convert)
+        elif args.here:
+            convert_file_here(client, args.src, args.dst, args.blocksize, block_convert)
         else:
             convert_file(client, args.src, args.dst, args.blocksize, block_convert)
 

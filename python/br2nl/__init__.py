@@ -41,8 +41,9 @@ def convert_column(column):
 
     A pandas Series gives a Series with the same index and name; a NumPy
     array gives an object array of the same shape; any other iterable of
-    str or bytes-like items gives a list. Missing values (None, NaN) stay
-    as they are, and an item with no tag comes back as the same object.
+    str or bytes-like items gives a list. Missing values (None, NaN,
+    pandas.NA, pandas.NaT) stay as they are, and an item with no tag comes
+    back as the same object.
     """
     library = type(column).__module__.partition(".")[0]
     if library == "pandas":

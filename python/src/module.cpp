@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "br2nl.h"
 
@@ -42,6 +43,22 @@ Py_ssize_t convert_bytes(char* out, const char* in, Py_ssize_t len) {
 // shrink it, and nothing at all for a string whose '<' begins no tag.
 constexpr Py_ssize_t SHORT_STRING = 4096;
 
+// The end of a conversion into `result`, made at the input's length `len`
+// and holding `written` bytes or code units now: `unchanged` (a new
+// reference) in its place when no tag was found and the input itself may
+// be returned, else `result` cut to its length by `resize`
+// (_PyBytes_Resize or PyUnicode_Resize, which free it when they fail).
+PyObject* finished(PyObject* result, Py_ssize_t len, Py_ssize_t written, PyObject* unchanged,
+                   int (*resize)(PyObject**, Py_ssize_t)) {
+    if (written == len) {
+        if (!unchanged) return result;
+        Py_DECREF(result);
+        return Py_NewRef(unchanged);
+    }
+    if (resize(&result, written) < 0) return nullptr;
+    return result;
+}
+
 // Bytes `in` converted into a new bytes object; `unchanged` is returned
 // instead (with a new reference) when the input holds no tag, as
 // bytes.replace returns its input. `unchanged` may be null.
@@ -60,20 +77,12 @@ PyObject* converted_bytes(const char* in, Py_ssize_t len, PyObject* unchanged) {
         std::memcpy(PyBytes_AS_STRING(result) + before, out, static_cast<size_t>(written - before));
         return result;
     }
-    PyObject* result = PyBytes_FromStringAndSize(nullptr, len);
+    PyObject* const result = PyBytes_FromStringAndSize(nullptr, len);
     if (!result) return nullptr;
     char* const out = PyBytes_AS_STRING(result);
     std::memcpy(out, in, static_cast<size_t>(before));
     const Py_ssize_t written = before + convert_bytes(out + before, in + before, len - before);
-    if (written == len) {
-        if (unchanged) {
-            Py_DECREF(result);
-            return Py_NewRef(unchanged);
-        }
-        return result;
-    }
-    if (_PyBytes_Resize(&result, written) < 0) return nullptr;
-    return result;
+    return finished(result, len, written, unchanged, _PyBytes_Resize);
 }
 
 // The first '<' code unit at or after `p`, or `end`. memchr finds the byte
@@ -159,18 +168,10 @@ PyObject* converted_str(PyObject* s) {
         std::memcpy(PyUnicode_DATA(result), out, static_cast<size_t>(written * kind));
         return result;
     }
-    PyObject* result = PyUnicode_New(len, max_char);
+    PyObject* const result = PyUnicode_New(len, max_char);
     if (!result) return nullptr;
     const Py_ssize_t written = convert_kind(kind, data, len, PyUnicode_DATA(result));
-    if (written == len) {
-        if (exact) {
-            Py_DECREF(result);
-            return Py_NewRef(s);
-        }
-        return result;
-    }
-    if (PyUnicode_Resize(&result, written) < 0) return nullptr;
-    return result;
+    return finished(result, len, written, exact ? s : nullptr, PyUnicode_Resize);
 }
 
 PyObject* wrong_type(PyObject* obj, const char* wanted) {
@@ -244,12 +245,39 @@ PyObject* convert_in_place(PyObject*, PyObject* obj) {
     return PyLong_FromSsize_t(written);
 }
 
-// A missing value of a column (None, or a float NaN as pandas has it).
-bool is_missing(PyObject* item) {
-    return item == Py_None || (PyFloat_CheckExact(item) && std::isnan(PyFloat_AS_DOUBLE(item)));
+// pandas' own missing values, pandas.NA (the missing value of its string
+// and nullable columns) and pandas.NaT. They are looked up only where
+// pandas is loaded already: without it no value can be one of them.
+bool is_pandas_missing(PyObject* item) {
+    PyObject* const modules = PySys_GetObject("modules");
+    PyObject* const pandas = modules ? PyDict_GetItemString(modules, "pandas") : nullptr;
+    if (!pandas) return false;
+    for (const char* name : {"NA", "NaT"}) {
+        PyObject* const missing = PyObject_GetAttrString(pandas, name);
+        if (!missing) {
+            // A pandas still being imported, or one without it: not missing.
+            PyErr_Clear();
+            continue;
+        }
+        Py_DECREF(missing);  // the module holds it
+        if (item == missing) return true;
+    }
+    return false;
 }
 
-PyObject* converted_cell(PyObject* item) { return is_missing(item) ? Py_NewRef(item) : converted(item); }
+// A missing value of a column: None, a float NaN (NumPy's float64 too), or
+// pandas.NA or pandas.NaT.
+bool is_missing(PyObject* item) {
+    if (item == Py_None) return true;
+    if (PyFloat_Check(item)) return std::isnan(PyFloat_AS_DOUBLE(item));
+    return is_pandas_missing(item);
+}
+
+PyObject* converted_cell(PyObject* item) {
+    // Text and bytes, nearly every cell, are never missing: no search.
+    if (PyUnicode_Check(item) || PyBytes_Check(item) || !is_missing(item)) return converted(item);
+    return Py_NewRef(item);
+}
 
 PyObject* convert_cell(PyObject*, PyObject* item) { return converted_cell(item); }
 
@@ -441,15 +469,16 @@ PyDoc_STRVAR(convert_all_doc,
 "--\n"
 "\n"
 "Return a list of convert(item) for each item of an iterable of str or\n"
-"bytes-like objects, in one call. Missing values (None, float NaN) are\n"
-"kept as they are; an item with no tag comes back as the same object.");
+"bytes-like objects, in one call. Missing values (None, float NaN,\n"
+"pandas.NA, pandas.NaT) are kept as they are; an item with no tag comes\n"
+"back as the same object.");
 
 PyDoc_STRVAR(convert_cell_doc,
 "convert_cell(item, /)\n"
 "--\n"
 "\n"
-"convert(item), except that a missing value (None, float NaN) is returned\n"
-"as it is: one cell of convert_all().");
+"convert(item), except that a missing value (None, float NaN, pandas.NA,\n"
+"pandas.NaT) is returned as it is: one cell of convert_all().");
 
 PyMethodDef module_methods[] = {
     {"convert", convert, METH_O, convert_doc},

@@ -34,6 +34,27 @@ def test_numpy_and_pandas_keep_their_shape():
     assert result.iloc[3] is series.iloc[3]
 
 
+# Every kind of missing value a column of text holds: pandas has NaN in
+# object columns, pandas.NA in string and nullable ones.
+MISSING = [None, float("nan"), numpy.float64("nan"), pandas.NA, pandas.NaT]
+
+
+@pytest.mark.parametrize("missing", MISSING, ids=repr)
+def test_missing_values_pass_through(missing):
+    cells = ["a<br>", missing, b"<BR>"]
+    columns = [cells, numpy.array(cells, dtype=object), pandas.Series(cells, dtype=object)]
+    for column in columns:
+        converted = list(br2nl.convert_column(column))
+        assert converted[0] == "a\n" and converted[1] is missing and converted[2] == b"\n"
+    assert br2nl.convert_cell(missing) is missing
+
+
+def test_a_string_column_keeps_pandas_na():
+    series = pandas.Series(["a<br>b", None, "c"], dtype="string")
+    assert br2nl.convert_column(series).tolist() == ["a\nb", pandas.NA, "c"]
+    assert br2nl.convert_column(series).iloc[1] is pandas.NA
+
+
 def test_a_wrong_cell_is_a_type_error():
     with pytest.raises(TypeError):
         br2nl.convert_column(["ok", 3])

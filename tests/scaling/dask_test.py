@@ -16,7 +16,7 @@ import unittest
 import dask
 import dask.bag
 from dask.bytes import read_bytes
-from distributed import LocalCluster
+from distributed import Client, LocalCluster
 
 import checksums
 from fixture import (EXAMPLES, INPUT, PAGES, SPLIT_TAGS, SPLIT_TAGS_CONVERTED, ScratchTest,
@@ -45,14 +45,34 @@ class OnACluster(ScratchTest):
                        check=True)
 
     def test_one_file(self):
-        """Ranges of 16 MiB: the 40 MiB line in the input spans several."""
-        for with_filter in [[], ["--filter"]]:
-            with self.subTest(with_filter=with_filter):
-                out = self.scratch_path("out" + "".join(with_filter))
-                self.convert("--blocksize", "16MiB", *with_filter, INPUT, out)
+        """Ranges of 16 MiB: the 40 MiB line in the input spans several.
+        Written by the workers each at its offset, or here in order."""
+        for options in [[], ["--filter"], ["--here"]]:
+            with self.subTest(options=options):
+                out = self.scratch_path("out" + "".join(options))
+                self.convert("--blocksize", "16MiB", *options, INPUT, out)
                 self.assertEqual(checksums.of_file(out), expected_for_input())
-        for recipe in [dask_convert.convert, dask_convert.convert_file, dask_convert.convert_with_filter]:
+        for recipe in [dask_convert.convert, dask_convert.write_at, dask_convert.convert_file,
+                       dask_convert.convert_file_here, dask_convert.convert_with_filter]:
             self.assertGuideShows(inspect.getsource(recipe))
+
+    def test_one_file_in_more_ranges_than_are_in_flight(self):
+        """Ranges of a few bytes, many more than `ahead`, written by the
+        workers at offsets this process adds up, over a longer file that was
+        there before; an empty input leaves an empty file."""
+        data = b"<br><BR>a<<br>>b<Br><bR<br>x<BR\n<br>" + SPLIT_TAGS
+        small = self.write_scratch("small", data)
+        empty = self.write_scratch("empty", b"")
+        out = self.scratch_path("out")
+        with Client(self.cluster) as client:
+            for src, expected, size in [(small, data.replace(b"<br>", b"\n").replace(b"<BR>", b"\n"), 1),
+                                        (small, data.replace(b"<br>", b"\n").replace(b"<BR>", b"\n"), 5),
+                                        (empty, b"", 4)]:
+                with self.subTest(src=os.path.basename(src), size=size):
+                    self.write_scratch("out", b"an older, longer file" * 10)
+                    dask_convert.convert_file(client, src, out, size, ahead=3)
+                    with open(out, "rb") as f:
+                        self.assertEqual(f.read(), expected)
 
     def test_one_file_in_parts(self):
         """The parts joined in the order of their names are the output."""
