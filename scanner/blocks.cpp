@@ -53,23 +53,11 @@
 
 #include "block_kernel.h"
 #include "neon_ops.h"
+#include "word_ops.h"
 
 namespace br2nl {
 
 namespace {
-
-// 0x80 in each byte of `x` (as load_8() numbers them) that is TAG_BEGIN,
-// and 0 in every other: exact in every byte, as no sum carries into the
-// next byte.
-constexpr std::uint64_t tag_begins_in(std::uint64_t x) {
-    constexpr std::uint64_t LOW_7 = 0x7f7f7f7f7f7f7f7f;
-    const std::uint64_t y = x ^ (0x0101010101010101 * static_cast<unsigned char>(TAG_BEGIN));
-    // A byte of y is not 0 when its low 7 bits carry into its top bit, or
-    // when its top bit is set.
-    return ~(((y & LOW_7) + LOW_7) | y | LOW_7);
-}
-
-static_assert(tag_begins_in(0x3c00013c3d3b3cbc) == 0x8000008000008000, "each TAG_BEGIN alone, and nothing else");
 
 // Whether the TAG_LENGTH bytes at `p` are a tag, as is_tag() says, but
 // decided without a branch on them: the bytes as one number, compared with
@@ -90,16 +78,6 @@ bool is_tag_branchless(const char* p) {
 // Words in a row without a TAG_BEGIN after which the run is taken for a
 // long one, whose end the C library finds and copies faster (vector code).
 constexpr int WORDS_BEFORE_A_LONG_RUN = 4;
-
-// Copies the run of bytes from `in` to the first TAG_BEGIN before
-// `limit`, or to `limit`, with the C library; returns its length.
-std::size_t copy_run(const char* in, const char* limit, char* out) {
-    const auto rest = static_cast<std::size_t>(limit - in);
-    const void* const begin = std::memchr(in, TAG_BEGIN, rest);
-    const std::size_t run = begin ? static_cast<std::size_t>(static_cast<const char*>(begin) - in) : rest;
-    std::memmove(out, in, run);
-    return run;
-}
 
 // Whether a word step (below) may run at `in`: it reads 8 bytes and a
 // tag behind them, writes 9 bytes at `out`, and stores a whole word,
@@ -158,15 +136,9 @@ Copied yy_copy_portable(char* in, const char* limit, const char* text_end, char*
 }
 
 // At the end of the input a TAG_BEGIN with fewer than LOOKAHEAD bytes
-// behind it is a token by itself, as are the bytes behind it. A long text
-// goes in chunks that stay in a core's cache: each copy searches its
-// stretch for TAG_BEGIN before it copies it, and over a whole large text
-// would read it from memory twice.
+// behind it is a token by itself, as are the bytes behind it.
 std::size_t yy_copy_portable_to_end(const char*, char* in, const char* text_end, char* out) {
-    constexpr std::ptrdiff_t CHUNK = std::ptrdiff_t{1} << 16;
-    Copied copied{in, out};
-    while (text_end - copied.in > CHUNK) copied = yy_copy_portable(copied.in, copied.in + CHUNK, text_end, copied.out);
-    copied = yy_copy_portable(copied.in, text_end, text_end, copied.out);
+    const Copied copied = yy_copy_portable(in, text_end, text_end, out);
     const auto rest = static_cast<std::size_t>(text_end - copied.in);
     std::memmove(copied.out, copied.in, rest);
     return static_cast<std::size_t>(copied.out - out) + rest;
@@ -174,7 +146,16 @@ std::size_t yy_copy_portable_to_end(const char*, char* in, const char* text_end,
 
 namespace {
 
-const BlockCopiers PORTABLE_COPIERS{yy_copy_portable, yy_copy_portable_to_end};
+// The portable path.
+Copied copy_words(char* in, const char* limit, const char* text_end, char* out) {
+    return copy_in_blocks<WordOps>(in, limit, text_end, out);
+}
+
+std::size_t copy_words_to_end(const char* text, char* in, const char* text_end, char* out) {
+    return copy_to_end<WordOps>(text, in, text_end, out);
+}
+
+const BlockCopiers PORTABLE_COPIERS{copy_words, copy_words_to_end};
 
 // Choose the widest path on the first copy, then hand over to it.
 Copied choose_and_copy(char* in, const char* limit, const char* text_end, char* out) {
