@@ -113,14 +113,17 @@ struct WordOps {
     // After a step without TAG_BEGIN the text is likely plain for a while:
     // the C library's search and copy (vector code, where the processor
     // has any) take the run to the next TAG_BEGIN, and the token there,
-    // a tag or the byte alone, is decided here; then the next run, for
-    // as long as the runs are a step long or more. A run stops within
-    // RUN_MAX bytes, so that the copy finds in a core's cache what the
-    // search has just read, instead of reading a large text from memory
-    // twice.
+    // a tag or the byte alone, is decided here; then the next run, while
+    // the runs are at least LONG_RUN bytes. A shorter run hands the text
+    // back to the steps, which cost less than a search and a copy where
+    // TAG_BEGIN is dense; on random bytes (a TAG_BEGIN in 256) a minimum
+    // of 64 sent a fifth of the runs back, to a step or two of blocks that
+    // the runs do faster. A run stops within RUN_MAX bytes, so that the
+    // copy finds in a core's cache what the search has just read, instead
+    // of reading a large text from memory twice.
     static Copied copy_runs(char* in, const char* limit, const char* text_end, char* out) {
         constexpr std::ptrdiff_t RUN_MAX = std::ptrdiff_t{1} << 16;
-        constexpr std::size_t LONG_RUN = 64;
+        constexpr std::size_t LONG_RUN = 16;
         // A tag at the end of a run may reach past `limit`.
         while (in < limit) {
             const std::size_t run = copy_run(in, limit - in > RUN_MAX ? in + RUN_MAX : limit, out);
