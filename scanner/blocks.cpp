@@ -28,12 +28,24 @@
 // holds: one branch decides for all of a step's blocks, and their
 // compares and packs overlap (copy_steps() in block_kernel.h).
 //
+// The portable path, what a processor without one of the vector paths
+// here runs, is the same kernel over blocks of two machine words
+// (word_ops.h): a compare is an exact test for zero bytes, a mask is
+// gathered from the bytes' top bits by one multiply, a tag is one zero
+// test of the or of four shifted words' differences from its bytes, and
+// each word is left-packed in its register as the SSE2 path packs its
+// halves. On plain text the C library's search and copy, vector code on
+// most processors, beat words: after a step with no TAG_BEGIN the path
+// copies runs to the next TAG_BEGIN with them, and decides the token
+// there, for as long as the runs stay long.
+//
 // A NUL needs nothing of its own: the copier is given the end of the text,
 // which is all the end-of-buffer action uses to tell the sentinel from a
 // NUL of the data, and never reads at or past it. A block needs its three
-// bytes of lookahead before that end, so the last bytes go byte by byte
-// (the portable copier below), and a TAG_BEGIN fewer than three bytes
-// before the end goes to the automaton, which keeps it across the refill.
+// bytes of lookahead before that end, so the last bytes go a word or a
+// byte at a time (yy_copy_portable() below), and a TAG_BEGIN fewer than
+// three bytes before the end goes to the automaton, which keeps it across
+// the refill.
 //
 // The conversions' copier knows that the input ends with its text, so no
 // tag can reach past that end. Its last block is the W bytes that end
