@@ -3,7 +3,7 @@
 
 Compiles one source file of the scanner to assembly, finds the function
 named, and in it the longest cycle, in instructions: a trip round the
-whole-block loop of the block path (yy_copy_portable, the byte-by-byte
+whole-block loop of the block path (yy_copy_portable, the word-or-byte
 tail, is in another file and not inlined) by its longest way, the step
 whose blocks hold tags and are left-packed; the other ways only copy. Its
 instructions, branches included, are written out between

@@ -45,8 +45,11 @@ namespace br2nl {
 //                                shorter than W bytes: the next narrower
 //                                path's, which the processor has too, or
 //                                yy_copy_portable_to_end
-//   tags(p)                      optional: tags_in_lanes(), where its
-//                                vectors cannot pass through it (AVX2)
+//   tags(p)                      optional: the mask of the W bytes at p
+//                                where a tag begins, its lookahead behind
+//                                them, by the Ops' own means: AVX2's
+//                                tags_in_lanes(), whose vectors cannot pass
+//                                through it; the words' zero tests
 //   lanes_equal(p, byte), both(a, b), either(a, b), mask_of(lanes)
 //                                optional: a compare whose result stays in
 //                                a register, one lane per byte; the and and
@@ -58,6 +61,10 @@ namespace br2nl {
 //                                blocks' lanes as one, block k in bits
 //                                k * W on, where that costs less than four
 //                                masks (NEON)
+//   copy_runs(in, limit, text_end, out)   optional: after a step without
+//                                TAG_BEGIN, copies as a BlockCopier does
+//                                for as long as the text stays plain, by
+//                                means faster there than the Ops' blocks
 //   COPIES_TAGLESS_BLOCKS        whether a block with a TAG_BEGIN but no tag
 //                                is copied instead of packed: a branch that
 //                                text dense in tags takes half the time,
@@ -236,6 +243,13 @@ BR2NL_INLINE Stepped copy_steps(char* in, const char* limit, const char* text_en
             carried = dropped.carried;
         }
         in += STEP;
+        // A step without TAG_BEGIN has no tag and leaves nothing carried.
+        if constexpr (requires { Ops::copy_runs(in, limit, text_end, out); })
+            if (begins == 0) {
+                const Copied runs = Ops::copy_runs(in, limit, text_end, out);
+                in = runs.in;
+                out = runs.out;
+            }
     }
     return {in, out, carried};
 }
@@ -399,6 +413,18 @@ constexpr std::uint64_t pack_8(std::uint64_t x, unsigned keep8) {
 
 static_assert((pack_8(0x0706050403020100, 0b10110110) & 0xffffffffff) == 0x0705040201,
               "pack_8 moves the kept bytes to the front, in order");
+
+// Row m turns into a newline each byte of 8 (as load_8() numbers them)
+// whose bit is set in m, where a TAG_BEGIN is: an exclusive or in place of
+// a blend.
+inline constexpr std::array<std::uint64_t, 256> NEWLINES = [] {
+    static_assert(TAGS.bytes[0][0] == TAG_BEGIN && TAGS.bytes[1][0] == TAG_BEGIN);
+    std::array<std::uint64_t, 256> rows{};
+    for (unsigned m = 0; m < 256; ++m)
+        for (unsigned bit = 0; bit < 8; ++bit)
+            if (m >> bit & 1) rows[m] |= std::uint64_t{static_cast<unsigned char>(TAG_BEGIN ^ '\n')} << (8 * bit);
+    return rows;
+}();
 
 // Left-packs the 16 bytes whose halves are `lower` and `upper` (as
 // load_8() reads them). Writes at most 16 bytes at `out`.

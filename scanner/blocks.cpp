@@ -28,12 +28,24 @@
 // holds: one branch decides for all of a step's blocks, and their
 // compares and packs overlap (copy_steps() in block_kernel.h).
 //
+// The portable path, what a processor without one of the vector paths
+// here runs, is the same kernel over blocks of two machine words
+// (word_ops.h): a compare is an exact test for zero bytes, a mask is
+// gathered from the bytes' top bits by one multiply, a tag is one zero
+// test of the or of four shifted words' differences from its bytes, and
+// each word is left-packed in its register as the SSE2 path packs its
+// halves. On plain text the C library's search and copy, vector code on
+// most processors, beat words: after a step with no TAG_BEGIN the path
+// copies runs to the next TAG_BEGIN with them, and decides the token
+// there, for as long as the runs stay long.
+//
 // A NUL needs nothing of its own: the copier is given the end of the text,
 // which is all the end-of-buffer action uses to tell the sentinel from a
 // NUL of the data, and never reads at or past it. A block needs its three
-// bytes of lookahead before that end, so the last bytes go byte by byte
-// (the portable copier below), and a TAG_BEGIN fewer than three bytes
-// before the end goes to the automaton, which keeps it across the refill.
+// bytes of lookahead before that end, so the last bytes go a word or a
+// byte at a time (yy_copy_portable() below), and a TAG_BEGIN fewer than
+// three bytes before the end goes to the automaton, which keeps it across
+// the refill.
 //
 // The conversions' copier knows that the input ends with its text, so no
 // tag can reach past that end. Its last block is the W bytes that end
@@ -53,23 +65,11 @@
 
 #include "block_kernel.h"
 #include "neon_ops.h"
+#include "word_ops.h"
 
 namespace br2nl {
 
 namespace {
-
-// 0x80 in each byte of `x` (as load_8() numbers them) that is TAG_BEGIN,
-// and 0 in every other: exact in every byte, as no sum carries into the
-// next byte.
-constexpr std::uint64_t tag_begins_in(std::uint64_t x) {
-    constexpr std::uint64_t LOW_7 = 0x7f7f7f7f7f7f7f7f;
-    const std::uint64_t y = x ^ (0x0101010101010101 * static_cast<unsigned char>(TAG_BEGIN));
-    // A byte of y is not 0 when its low 7 bits carry into its top bit, or
-    // when its top bit is set.
-    return ~(((y & LOW_7) + LOW_7) | y | LOW_7);
-}
-
-static_assert(tag_begins_in(0x3c00013c3d3b3cbc) == 0x8000008000008000, "each TAG_BEGIN alone, and nothing else");
 
 // Whether the TAG_LENGTH bytes at `p` are a tag, as is_tag() says, but
 // decided without a branch on them: the bytes as one number, compared with
@@ -90,16 +90,6 @@ bool is_tag_branchless(const char* p) {
 // Words in a row without a TAG_BEGIN after which the run is taken for a
 // long one, whose end the C library finds and copies faster (vector code).
 constexpr int WORDS_BEFORE_A_LONG_RUN = 4;
-
-// Copies the run of bytes from `in` to the first TAG_BEGIN before
-// `limit`, or to `limit`, with the C library; returns its length.
-std::size_t copy_run(const char* in, const char* limit, char* out) {
-    const auto rest = static_cast<std::size_t>(limit - in);
-    const void* const begin = std::memchr(in, TAG_BEGIN, rest);
-    const std::size_t run = begin ? static_cast<std::size_t>(static_cast<const char*>(begin) - in) : rest;
-    std::memmove(out, in, run);
-    return run;
-}
 
 // Whether a word step (below) may run at `in`: it reads 8 bytes and a
 // tag behind them, writes 9 bytes at `out`, and stores a whole word,
@@ -158,15 +148,9 @@ Copied yy_copy_portable(char* in, const char* limit, const char* text_end, char*
 }
 
 // At the end of the input a TAG_BEGIN with fewer than LOOKAHEAD bytes
-// behind it is a token by itself, as are the bytes behind it. A long text
-// goes in chunks that stay in a core's cache: each copy searches its
-// stretch for TAG_BEGIN before it copies it, and over a whole large text
-// would read it from memory twice.
+// behind it is a token by itself, as are the bytes behind it.
 std::size_t yy_copy_portable_to_end(const char*, char* in, const char* text_end, char* out) {
-    constexpr std::ptrdiff_t CHUNK = std::ptrdiff_t{1} << 16;
-    Copied copied{in, out};
-    while (text_end - copied.in > CHUNK) copied = yy_copy_portable(copied.in, copied.in + CHUNK, text_end, copied.out);
-    copied = yy_copy_portable(copied.in, text_end, text_end, copied.out);
+    const Copied copied = yy_copy_portable(in, text_end, text_end, out);
     const auto rest = static_cast<std::size_t>(text_end - copied.in);
     std::memmove(copied.out, copied.in, rest);
     return static_cast<std::size_t>(copied.out - out) + rest;
@@ -174,7 +158,16 @@ std::size_t yy_copy_portable_to_end(const char*, char* in, const char* text_end,
 
 namespace {
 
-const BlockCopiers PORTABLE_COPIERS{yy_copy_portable, yy_copy_portable_to_end};
+// The portable path.
+Copied copy_words(char* in, const char* limit, const char* text_end, char* out) {
+    return copy_in_blocks<WordOps>(in, limit, text_end, out);
+}
+
+std::size_t copy_words_to_end(const char* text, char* in, const char* text_end, char* out) {
+    return copy_to_end<WordOps>(text, in, text_end, out);
+}
+
+const BlockCopiers PORTABLE_COPIERS{copy_words, copy_words_to_end};
 
 // Choose the widest path on the first copy, then hand over to it.
 Copied choose_and_copy(char* in, const char* limit, const char* text_end, char* out) {

@@ -88,8 +88,8 @@ bool yy_use_block_path(BlockPath path, Instructions how = Instructions::NATIVE);
 
 const char* yy_block_path_name(BlockPath path);
 
-// The byte-by-byte copies: the portable path, the tail of every other
-// path's scanner copier, and the whole of a text too short for a block.
+// The copies a word or a byte at a time: the tail of every path's scanner
+// copier, and the whole of a text too short for a block.
 Copied yy_copy_portable(char* in, const char* limit, const char* text_end, char* out);
 std::size_t yy_copy_portable_to_end(const char* text, char* in, const char* text_end, char* out);
 

@@ -44,17 +44,6 @@ namespace {
     }                                                                                          \
     const BlockCopiers name##_copiers{copy_##name, copy_to_end_##name};
 
-// Row m turns into a newline each byte of 8 whose bit is set in m, where
-// a TAG_BEGIN is: an exclusive or in place of a blend.
-inline constexpr std::array<std::uint64_t, 256> NEWLINES = [] {
-    static_assert(TAGS.bytes[0][0] == TAG_BEGIN && TAGS.bytes[1][0] == TAG_BEGIN);
-    std::array<std::uint64_t, 256> rows{};
-    for (unsigned m = 0; m < 256; ++m)
-        for (unsigned bit = 0; bit < 8; ++bit)
-            if (m >> bit & 1) rows[m] |= std::uint64_t{static_cast<unsigned char>(TAG_BEGIN ^ '\n')} << (8 * bit);
-    return rows;
-}();
-
 struct Sse2 {
     static constexpr FinalCopier copy_short_text = yy_copy_portable_to_end;
     static constexpr std::size_t WIDTH = 16;
