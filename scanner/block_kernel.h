@@ -454,6 +454,14 @@ inline constexpr std::array<std::uint64_t, 256> PACK_ROWS = [] {
 // Added to a row, it shuffles from the upper 8 bytes of 16 instead.
 inline constexpr std::uint64_t UPPER_HALF = 0x0808080808080808;
 
+// The rows with UPPER_HALF added, for vector paths that load two rows
+// from memory straight into a register.
+inline constexpr std::array<std::uint64_t, 256> UPPER_PACK_ROWS = [] {
+    std::array<std::uint64_t, 256> rows{};
+    for (unsigned m = 0; m < 256; ++m) rows[m] = PACK_ROWS[m] + UPPER_HALF;
+    return rows;
+}();
+
 static_assert(PACK_ROWS[0b10110001] == 0x07050400, "row m lists the set bits of m from the lowest");
 
 // Left-packs the 16 bytes at `bytes` by table, with one byte shuffle by

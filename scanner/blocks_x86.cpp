@@ -117,6 +117,20 @@ struct Avx2 {
         const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201));
         return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
     }
+    // The shuffle rows of 16 bytes whose keep mask is `keep16`, loaded
+    // from the tables as they stand: the lower row for the lower 8 bytes,
+    // the upper row for the upper 8.
+    BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) __m128i rows_16(unsigned keep16) {
+        const __m128i lower = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&PACK_ROWS[keep16 & 0xff]));
+        const auto* upper = reinterpret_cast<const double*>(&UPPER_PACK_ROWS[keep16 >> 8 & 0xff]);
+        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lower), upper));
+    }
+    // Stores the lower 8 bytes of `run` at `out` and the upper 8 at
+    // `out + upper_at`, each straight from its half of the register.
+    BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) void store_halves(__m128i runs, char* out, std::size_t upper_at) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), runs);
+        _mm_storeh_pd(reinterpret_cast<double*>(out + upper_at), _mm_castsi128_pd(runs));
+    }
     // Left-packs by table as pack_16() does, both halves in one shuffle:
     // within each 16-byte lane, the lower row packs its lower 8 bytes and
     // the upper row its upper 8. The four runs are stored behind each
@@ -126,17 +140,10 @@ struct Avx2 {
                                                          char* out) {
         const __m256i newlined = _mm256_blendv_epi8(load(in), _mm256_set1_epi8('\n'), lanes_of(tags));
         const auto kept = static_cast<unsigned>(keep);
-        const __m256i rows = _mm256_setr_epi64x(static_cast<long long>(PACK_ROWS[kept & 0xff]),
-                                                static_cast<long long>(PACK_ROWS[kept >> 8 & 0xff] + UPPER_HALF),
-                                                static_cast<long long>(PACK_ROWS[kept >> 16 & 0xff]),
-                                                static_cast<long long>(PACK_ROWS[kept >> 24] + UPPER_HALF));
+        const __m256i rows = _mm256_inserti128_si256(_mm256_castsi128_si256(rows_16(kept & 0xffff)), rows_16(kept >> 16), 1);
         const __m256i packed = _mm256_shuffle_epi8(newlined, rows);
-        const __m128i lower = _mm256_castsi256_si128(packed);
-        const __m128i upper = _mm256_extracti128_si256(packed, 1);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), lower);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + _mm_popcnt_u32(kept & 0xff)), _mm_unpackhi_epi64(lower, lower));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + _mm_popcnt_u32(kept & 0xffff)), upper);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + _mm_popcnt_u32(kept & 0xffffff)), _mm_unpackhi_epi64(upper, upper));
+        store_halves(_mm256_castsi256_si128(packed), out, _mm_popcnt_u32(kept & 0xff));
+        store_halves(_mm256_extracti128_si256(packed, 1), out + _mm_popcnt_u32(kept & 0xffff), _mm_popcnt_u32(kept >> 16 & 0xff));
         return static_cast<std::size_t>(_mm_popcnt_u32(kept));
     }
 };

@@ -20,19 +20,14 @@
 namespace br2nl {
 
 // The tables a pack reads (block_kernel.h), side by side, so that one
-// address reaches all three; the rows of the upper half with UPPER_HALF
-// added.
+// address reaches all three.
 struct NeonPackTables {
     std::array<std::uint64_t, 256> lower_rows;
     std::array<std::uint64_t, 256> upper_rows;
     std::array<std::uint8_t, 256> kept_counts;
 };
 
-inline constexpr NeonPackTables NEON_PACK_TABLES = [] {
-    NeonPackTables t{PACK_ROWS, {}, KEPT_COUNTS};
-    for (unsigned m = 0; m < 256; ++m) t.upper_rows[m] = PACK_ROWS[m] + UPPER_HALF;
-    return t;
-}();
+inline constexpr NeonPackTables NEON_PACK_TABLES{PACK_ROWS, UPPER_PACK_ROWS, KEPT_COUNTS};
 
 template <class V>
 struct NeonOps {
