@@ -110,6 +110,19 @@ constexpr TagSet tags_of_the_tables() {
 
 inline constexpr TagSet TAGS = tags_of_the_tables();
 
+// The bit by which an ASCII letter's two cases differ.
+inline constexpr char CASE_BIT = 0x20;
+
+// Whether the tags are one word in two cases: two tags that differ in
+// their middle bytes alone, and there by CASE_BIT alone. A vector path
+// may then find both with fewer compares than two tags take.
+inline constexpr bool TAGS_DIFFER_IN_CASE_ALONE = [] {
+    static_assert(TAG_LENGTH == 4);
+    const char* a = TAGS.bytes[0];
+    const char* b = TAGS.bytes[1];
+    return TAGS.count == 2 && a[0] == b[0] && a[3] == b[3] && (a[1] ^ b[1]) == CASE_BIT && (a[2] ^ b[2]) == CASE_BIT;
+}();
+
 // Whether the `n` items at `p` (at most TAG_LENGTH) are the first `n` of
 // some tag, each item compared with `as(byte)` of the tag's byte.
 template <class Item, class As>
