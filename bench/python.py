@@ -14,7 +14,8 @@ Sections (all by default; --only repeats):
 - short:   a 64-byte bytes, against one bytes.replace and the chain;
 - str:     1 MiB of ASCII text with tags, against the str.replace chain;
 - threads: four threads over four quarters of the tags corpus, against one
-           thread over the whole;
+           thread over the whole, beside a copy of the same bytes in one
+           thread and in four;
 - pandas:  convert_column() of a Series of a million cells of 20 to 500
            characters, with tags and without, against Series.str.replace
            with regex=False for both spellings;
@@ -150,13 +151,25 @@ def bench_str(args, corpora_dir):
 def bench_threads(args, corpora_dir):
     data = read(os.path.join(corpora_dir, "tags"))
     quarter = len(data) // 4
-    quarters = [data[i * quarter:(i + 1) * quarter] for i in range(3)] + [data[3 * quarter:]]
+    starts = [i * quarter for i in range(4)]
+    quarters = [data[start:start + quarter] for start in starts[:3]] + [data[starts[3]:]]
+    # The same bytes copied by ctypes.memmove(), which releases the GIL,
+    # into a buffer made once: what threads can gain on this machine over
+    # bytes in memory, whatever the work on them.
+    copy = bytearray(len(data))
+    address = ctypes.addressof(ctypes.c_char.from_buffer(copy))
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         check("four threads", b"".join(pool.map(br2nl.convert, quarters)), chain(data))
         t = medians({"one": lambda: br2nl.convert(data),
-                     "four": lambda: list(pool.map(br2nl.convert, quarters))}, args.runs)
+                     "four": lambda: list(pool.map(br2nl.convert, quarters)),
+                     "copy one": lambda: ctypes.memmove(address, data, len(data)),
+                     "copy four": lambda: list(pool.map(lambda i: ctypes.memmove(address + starts[i], quarters[i],
+                                                                                 len(quarters[i])), range(4)))},
+                    args.runs)
     print(f"tags, {len(data)} bytes: one thread {ms(t['one'])}, four threads over a quarter each "
-          f"{ms(t['four'])}, {t['one'] / t['four']:.2f} times faster")
+          f"{ms(t['four'])}, {t['one'] / t['four']:.2f} times faster; the same bytes copied with "
+          f"ctypes.memmove() in one thread {ms(t['copy one'])}, in four {ms(t['copy four'])}, "
+          f"{t['copy one'] / t['copy four']:.2f} times faster")
 
 
 def cells(count, with_tags, seed):
