@@ -48,8 +48,8 @@ namespace br2nl {
 //   tags(p)                      optional: the mask of the W bytes at p
 //                                where a tag begins, its lookahead behind
 //                                them, by the Ops' own means: AVX2's
-//                                tags_in_lanes(), whose vectors cannot pass
-//                                through it; the words' zero tests
+//                                tags_by_case() in its lanes; the words'
+//                                zero tests
 //   lanes_equal(p, byte), both(a, b), either(a, b), mask_of(lanes)
 //                                optional: a compare whose result stays in
 //                                a register, one lane per byte; the and and
@@ -132,7 +132,7 @@ concept CombinesLanes = requires(const char* p) {
 // For vectors that every processor of the architecture has (SSE2, NEON):
 // clang refuses to let a wider one pass through a function built without
 // its instructions, even one that is always inlined, so the AVX2 path
-// has this loop as its own tags().
+// combines its compares in a tags() of its own.
 template <CombinesLanes Ops>
 BR2NL_INLINE auto tag_lanes(const char* p) {
     decltype(Ops::lanes_equal(p, TAG_BEGIN)) found{};
@@ -147,6 +147,19 @@ BR2NL_INLINE auto tag_lanes(const char* p) {
 template <CombinesLanes Ops>
 BR2NL_INLINE std::uint64_t tags_in_lanes(const char* p) {
     return Ops::mask_of(tag_lanes<Ops>(p));
+}
+
+// tags_in_block() for a block with its lookahead, byte by byte as
+// is_tag_middle() tells a tag's middle bytes (tags.h): how the AVX2 path
+// finds them in its lanes.
+template <std::size_t W>
+std::uint64_t tags_by_case(const char* p) {
+    static_assert(TAG_MIDDLES_BY_CASE);
+    std::uint64_t tags = 0;
+    for (std::size_t i = 0; i < W; ++i)
+        tags |= std::uint64_t{p[i] == TAG_BEGIN && p[i + 3] == TAGS.bytes[0][3] && is_tag_middle(p[i + 1], p[i + 2])}
+                << i;
+    return tags;
 }
 
 // The tags of the block at p, which has its lookahead.
@@ -542,6 +555,11 @@ struct PortableOps {
     {
         return lanes;
     }
+    static std::uint64_t tags(const char* p)
+        requires Pack::TAGS_BY_CASE
+    {
+        return tags_by_case<W>(p);
+    }
     static void copy(const char* in, char* out) { std::memmove(out, in, W); }
     static std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep, char* out) {
         return Pack::template pack<W>(Newlined<W>(in, tags).b, keep, out);
@@ -557,6 +575,7 @@ struct PortableOps {
 struct PackInRegisters {
     static constexpr bool COPIES_TAGLESS_BLOCKS = true;
     static constexpr bool COMBINES_LANES = true;
+    static constexpr bool TAGS_BY_CASE = false;
     template <std::size_t W>
     static std::size_t pack(const char* bytes, std::uint64_t keep, char* out) {
         std::size_t n = 0;
@@ -566,10 +585,12 @@ struct PackInRegisters {
     }
 };
 
-// Left-packing by table, 16 bytes at a time: the AVX2 path.
+// Left-packing by table, 16 bytes at a time, and the tags found by
+// case: the AVX2 path.
 struct PackByTable {
     static constexpr bool COPIES_TAGLESS_BLOCKS = true;
-    static constexpr bool COMBINES_LANES = true;
+    static constexpr bool COMBINES_LANES = false;
+    static constexpr bool TAGS_BY_CASE = true;
     template <std::size_t W>
     static std::size_t pack(const char* bytes, std::uint64_t keep, char* out) {
         std::size_t n = 0;
@@ -583,6 +604,7 @@ struct PackByTable {
 struct PackByCompress {
     static constexpr bool COPIES_TAGLESS_BLOCKS = false;
     static constexpr bool COMBINES_LANES = false;
+    static constexpr bool TAGS_BY_CASE = false;
     template <std::size_t W>
     static std::size_t pack(const char* bytes, std::uint64_t keep, char* out) {
         char packed[W] = {};

@@ -95,24 +95,19 @@ struct Avx2 {
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) std::uint64_t equal(const char* p, char byte) {
         return mask_of(lanes_equal(p, byte));
     }
-    // tags_in_lanes(), which cannot take these vectors (block_kernel.h),
-    // with fewer compares: the two tags are one word in two cases, whose
-    // middle bytes differ by the case bit alone. A byte with that bit set
-    // is the lower case letter only where it was that letter in either
-    // case; and behind it, the next byte is the other letter in the same
-    // case exactly where the two differ as the letters do. Five constants
-    // in place of seven leave the loop's constants all in registers.
+    // The tags of the block at p, lane by lane as tags_by_case() finds
+    // them: the middle bytes take two compares, an or and an exclusive or
+    // where tags_in_lanes() takes four compares and their ands, and the
+    // loop keeps two constants fewer in registers.
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) std::uint64_t tags(const char* p) {
-        static_assert(TAGS_DIFFER_IN_CASE_ALONE);
-        constexpr char FIRST = TAGS.bytes[0][1] | CASE_BIT;
-        constexpr char MIDDLE_DIFFERENCE = TAGS.bytes[0][1] ^ TAGS.bytes[0][2];
-        const __m256i middle = load(p + 1);
-        const __m256i first_letter = _mm256_cmpeq_epi8(_mm256_or_si256(middle, _mm256_set1_epi8(CASE_BIT)),
-                                                       _mm256_set1_epi8(FIRST));
-        const __m256i same_case = _mm256_cmpeq_epi8(_mm256_xor_si256(middle, load(p + 2)),
-                                                    _mm256_set1_epi8(MIDDLE_DIFFERENCE));
+        static_assert(TAG_MIDDLES_BY_CASE);
+        const __m256i second = load(p + 1);
+        const __m256i folded = _mm256_cmpeq_epi8(_mm256_or_si256(second, _mm256_set1_epi8(CASE_BIT)),
+                                                 _mm256_set1_epi8(TAGS.bytes[0][1] | CASE_BIT));
+        const __m256i same_case = _mm256_cmpeq_epi8(_mm256_xor_si256(second, load(p + 2)),
+                                                    _mm256_set1_epi8(TAGS.bytes[0][1] ^ TAGS.bytes[0][2]));
         const __m256i ends = _mm256_and_si256(lanes_equal(p, TAG_BEGIN), lanes_equal(p + 3, TAGS.bytes[0][3]));
-        return mask_of(_mm256_and_si256(ends, _mm256_and_si256(first_letter, same_case)));
+        return mask_of(_mm256_and_si256(ends, _mm256_and_si256(folded, same_case)));
     }
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) void copy(const char* in, char* out) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), load(in));

@@ -110,19 +110,6 @@ constexpr TagSet tags_of_the_tables() {
 
 inline constexpr TagSet TAGS = tags_of_the_tables();
 
-// The bit by which an ASCII letter's two cases differ.
-inline constexpr char CASE_BIT = 0x20;
-
-// Whether the tags are one word in two cases: two tags that differ in
-// their middle bytes alone, and there by CASE_BIT alone. A vector path
-// may then find both with fewer compares than two tags take.
-inline constexpr bool TAGS_DIFFER_IN_CASE_ALONE = [] {
-    static_assert(TAG_LENGTH == 4);
-    const char* a = TAGS.bytes[0];
-    const char* b = TAGS.bytes[1];
-    return TAGS.count == 2 && a[0] == b[0] && a[3] == b[3] && (a[1] ^ b[1]) == CASE_BIT && (a[2] ^ b[2]) == CASE_BIT;
-}();
-
 // Whether the `n` items at `p` (at most TAG_LENGTH) are the first `n` of
 // some tag, each item compared with `as(byte)` of the tag's byte.
 template <class Item, class As>
@@ -140,6 +127,36 @@ constexpr bool some_tag_begins_with(const Item* p, std::size_t n, As as) {
 constexpr bool begins_like_a_tag(const char* p, std::size_t n) {
     return some_tag_begins_with(p, n, [](char byte) { return byte; });
 }
+
+// The bit by which an ASCII letter's two cases differ.
+inline constexpr char CASE_BIT = 0x20;
+
+// Whether `second` and `third` are a tag's middle bytes, told with two
+// compares however many tags there are: `second` with CASE_BIT set must
+// be the first tag's second byte with it set, and `third` must differ
+// from `second` as the first tag's do. That is right exactly when the
+// tags are one word in two cases (TAG_MIDDLES_BY_CASE).
+constexpr bool is_tag_middle(char second, char third) {
+    return static_cast<char>(second | CASE_BIT) == static_cast<char>(TAGS.bytes[0][1] | CASE_BIT) &&
+           static_cast<char>(second ^ third) == static_cast<char>(TAGS.bytes[0][1] ^ TAGS.bytes[0][2]);
+}
+
+// Whether is_tag_middle() is right for every two bytes, and every tag
+// has the same first and last byte, so that a tag is found with four
+// compares a byte: TAG_BEGIN, the middle, the last byte. It accepts every
+// tag's middle, and as many pairs of bytes in all as there are tags: no
+// other pair, since the tags are distinct.
+inline constexpr bool TAG_MIDDLES_BY_CASE = [] {
+    std::size_t accepted = 0;
+    for (int second = 0; second < 256; ++second)
+        for (int third = 0; third < 256; ++third)
+            accepted += is_tag_middle(static_cast<char>(second), static_cast<char>(third));
+    for (std::size_t t = 0; t < TAGS.count; ++t) {
+        const char* tag = TAGS.bytes[t];
+        if (tag[0] != TAGS.bytes[0][0] || tag[3] != TAGS.bytes[0][3] || !is_tag_middle(tag[1], tag[2])) return false;
+    }
+    return accepted == TAGS.count;
+}();
 
 namespace tag_checks {
 
