@@ -129,11 +129,14 @@ struct Avx2 {
         const auto* upper = reinterpret_cast<const double*>(&UPPER_PACK_ROWS[keep16 >> 8 & 0xff]);
         return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lower), upper));
     }
-    // Stores the lower 8 bytes of `run` at `out` and the upper 8 at
-    // `out + upper_at`, each straight from its half of the register.
+    // Stores the lower 8 bytes of `runs` at `out` and the upper 8 at
+    // `out + upper_at`, each straight from its half of the register. The
+    // store-high is the one for __m64: the one for a double is, in g++'s
+    // header, a plain store of a double, which must be aligned, and `out`
+    // may be any byte.
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) void store_halves(__m128i runs, char* out, std::size_t upper_at) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), runs);
-        _mm_storeh_pd(reinterpret_cast<double*>(out + upper_at), _mm_castsi128_pd(runs));
+        _mm_storeh_pi(reinterpret_cast<__m64*>(out + upper_at), _mm_castsi128_ps(runs));
     }
     // Left-packs by table as pack_16() does, both halves in one shuffle:
     // within each 16-byte lane, the lower row packs its lower 8 bytes and
