@@ -152,7 +152,7 @@ def bench_threads(args, corpora_dir):
     data = read(os.path.join(corpora_dir, "tags"))
     quarter = len(data) // 4
     starts = [i * quarter for i in range(4)]
-    quarters = [data[start:start + quarter] for start in starts[:3]] + [data[starts[3]:]]
+    quarters = [data[start:end] for start, end in zip(starts, starts[1:] + [len(data)])]
     # The same bytes copied by ctypes.memmove(), which releases the GIL,
     # into a buffer made once: what threads can gain on this machine over
     # bytes in memory, whatever the work on them.

@@ -157,8 +157,7 @@ std::uint64_t tags_by_case(const char* p) {
     static_assert(TAG_MIDDLES_BY_CASE);
     std::uint64_t tags = 0;
     for (std::size_t i = 0; i < W; ++i)
-        tags |= std::uint64_t{p[i] == TAG_BEGIN && p[i + 3] == TAGS.bytes[0][3] && is_tag_middle(p[i + 1], p[i + 2])}
-                << i;
+        tags |= std::uint64_t{p[i] == TAG_BEGIN && p[i + 3] == TAG_LAST && is_tag_middle(p[i + 1], p[i + 2])} << i;
     return tags;
 }
 

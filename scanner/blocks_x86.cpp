@@ -103,10 +103,10 @@ struct Avx2 {
         static_assert(TAG_MIDDLES_BY_CASE);
         const __m256i second = load(p + 1);
         const __m256i folded = _mm256_cmpeq_epi8(_mm256_or_si256(second, _mm256_set1_epi8(CASE_BIT)),
-                                                 _mm256_set1_epi8(TAGS.bytes[0][1] | CASE_BIT));
+                                                 _mm256_set1_epi8(TAG_SECOND_FOLDED));
         const __m256i same_case = _mm256_cmpeq_epi8(_mm256_xor_si256(second, load(p + 2)),
-                                                    _mm256_set1_epi8(TAGS.bytes[0][1] ^ TAGS.bytes[0][2]));
-        const __m256i ends = _mm256_and_si256(lanes_equal(p, TAG_BEGIN), lanes_equal(p + 3, TAGS.bytes[0][3]));
+                                                    _mm256_set1_epi8(TAG_MIDDLE_DIFFERENCE));
+        const __m256i ends = _mm256_and_si256(lanes_equal(p, TAG_BEGIN), lanes_equal(p + 3, TAG_LAST));
         return mask_of(_mm256_and_si256(ends, _mm256_and_si256(folded, same_case)));
     }
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) void copy(const char* in, char* out) {

@@ -131,18 +131,25 @@ constexpr bool begins_like_a_tag(const char* p, std::size_t n) {
 // The bit by which an ASCII letter's two cases differ.
 inline constexpr char CASE_BIT = 0x20;
 
+// The first tag's second byte with CASE_BIT set, how its middle bytes
+// differ, and its last byte: what is_tag_middle() and the vector paths
+// that find tags by case compare with.
+inline constexpr char TAG_SECOND_FOLDED = static_cast<char>(TAGS.bytes[0][1] | CASE_BIT);
+inline constexpr char TAG_MIDDLE_DIFFERENCE = static_cast<char>(TAGS.bytes[0][1] ^ TAGS.bytes[0][2]);
+inline constexpr char TAG_LAST = TAGS.bytes[0][TAG_LENGTH - 1];
+
 // Whether `second` and `third` are a tag's middle bytes, told with two
 // compares however many tags there are: `second` with CASE_BIT set must
-// be the first tag's second byte with it set, and `third` must differ
-// from `second` as the first tag's do. That is right exactly when the
-// tags are one word in two cases (TAG_MIDDLES_BY_CASE).
+// be TAG_SECOND_FOLDED, and `third` must differ from `second` as the
+// first tag's do. That is right exactly when the tags are one word in two
+// cases (TAG_MIDDLES_BY_CASE).
 constexpr bool is_tag_middle(char second, char third) {
-    return static_cast<char>(second | CASE_BIT) == static_cast<char>(TAGS.bytes[0][1] | CASE_BIT) &&
-           static_cast<char>(second ^ third) == static_cast<char>(TAGS.bytes[0][1] ^ TAGS.bytes[0][2]);
+    return static_cast<char>(second | CASE_BIT) == TAG_SECOND_FOLDED &&
+           static_cast<char>(second ^ third) == TAG_MIDDLE_DIFFERENCE;
 }
 
 // Whether is_tag_middle() is right for every two bytes, and every tag
-// has the same first and last byte, so that a tag is found with four
+// begins with TAG_BEGIN and ends with TAG_LAST, so that a tag is found with four
 // compares a byte: TAG_BEGIN, the middle, the last byte. It accepts every
 // tag's middle, and as many pairs of bytes in all as there are tags: no
 // other pair, since the tags are distinct.
@@ -153,7 +160,7 @@ inline constexpr bool TAG_MIDDLES_BY_CASE = [] {
             accepted += is_tag_middle(static_cast<char>(second), static_cast<char>(third));
     for (std::size_t t = 0; t < TAGS.count; ++t) {
         const char* tag = TAGS.bytes[t];
-        if (tag[0] != TAGS.bytes[0][0] || tag[3] != TAGS.bytes[0][3] || !is_tag_middle(tag[1], tag[2])) return false;
+        if (tag[0] != TAG_BEGIN || tag[3] != TAG_LAST || !is_tag_middle(tag[1], tag[2])) return false;
     }
     return accepted == TAGS.count;
 }();
