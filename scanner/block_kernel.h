@@ -47,9 +47,9 @@ namespace br2nl {
 //                                yy_copy_portable_to_end
 //   tags(p)                      optional: the mask of the W bytes at p
 //                                where a tag begins, its lookahead behind
-//                                them, by the Ops' own means: AVX2's
-//                                tags_by_case() in its lanes; the words'
-//                                zero tests
+//                                them, by the Ops' own means: SSE2's and
+//                                AVX2's tags_by_case() in their lanes; the
+//                                words' zero tests
 //   lanes_equal(p, byte), both(a, b), either(a, b), mask_of(lanes)
 //                                optional: a compare whose result stays in
 //                                a register, one lane per byte; the and and
@@ -129,10 +129,10 @@ concept CombinesLanes = requires(const char* p) {
 // tags_in_block() for a block with its lookahead, with the compares of
 // each tag's bytes combined in registers (tag_lanes()) and one mask made
 // at the end.
-// For vectors that every processor of the architecture has (SSE2, NEON):
-// clang refuses to let a wider one pass through a function built without
-// its instructions, even one that is always inlined, so the AVX2 path
-// combines its compares in a tags() of its own.
+// For vectors that every processor of the architecture has (NEON): clang
+// refuses to let a wider one pass through a function built without its
+// instructions, even one that is always inlined, so the x86 paths combine
+// their compares in a tags() of their own.
 template <CombinesLanes Ops>
 BR2NL_INLINE auto tag_lanes(const char* p) {
     decltype(Ops::lanes_equal(p, TAG_BEGIN)) found{};
@@ -150,8 +150,8 @@ BR2NL_INLINE std::uint64_t tags_in_lanes(const char* p) {
 }
 
 // tags_in_block() for a block with its lookahead, byte by byte as
-// is_tag_middle() tells a tag's middle bytes (tags.h): how the AVX2 path
-// finds them in its lanes.
+// is_tag_middle() tells a tag's middle bytes (tags.h): how the SSE2 and
+// AVX2 paths find them in their lanes.
 template <std::size_t W>
 std::uint64_t tags_by_case(const char* p) {
     static_assert(TAG_MIDDLES_BY_CASE);
@@ -382,13 +382,15 @@ inline void store_8(char* p, std::uint64_t x) {
 // differ in it by less than they are apart, so no step puts two kept
 // bytes on one place; a byte's place after each step, and so every mask,
 // depends on the keep mask alone, and is computed here once per mask.
+// The masks are kept step by step, 256 to a step, so that a mask's row
+// of each step is one scaled index from one address.
 struct PackSteps {
-    std::uint64_t movers[3];   // 0xff at the bytes that move by 1, 2, 4 places
-    std::uint64_t stayers[3];  // 0xff at the places the moving bytes do not land on
+    std::uint64_t movers[3][256];   // 0xff at the bytes that move by 1, 2, 4 places
+    std::uint64_t stayers[3][256];  // 0xff at the places the moving bytes do not land on
 };
 
-inline constexpr std::array<PackSteps, 256> PACK_STEPS = [] {
-    std::array<PackSteps, 256> steps{};
+inline constexpr PackSteps PACK_STEPS = [] {
+    PackSteps steps{};
     for (unsigned m = 0; m < 256; ++m) {
         unsigned place[8] = {};     // of the n-th kept byte, now
         unsigned distance[8] = {};  // it still has to move
@@ -402,24 +404,24 @@ inline constexpr std::array<PackSteps, 256> PACK_STEPS = [] {
         for (unsigned step = 0; step < 3; ++step)
             for (unsigned k = 0; k < n; ++k)
                 if (distance[k] >> step & 1) {
-                    steps[m].movers[step] |= std::uint64_t{0xff} << (8 * place[k]);
+                    steps.movers[step][m] |= std::uint64_t{0xff} << (8 * place[k]);
                     place[k] -= 1u << step;
                 }
-        for (unsigned step = 0; step < 3; ++step) steps[m].stayers[step] = ~(steps[m].movers[step] >> (8u << step));
+        for (unsigned step = 0; step < 3; ++step) steps.stayers[step][m] = ~(steps.movers[step][m] >> (8u << step));
     }
     return steps;
 }();
 
-static_assert(PACK_STEPS[0b11110001].movers[0] == 0xffffffff00000000 &&
-                  PACK_STEPS[0b11110001].movers[1] == 0x00ffffffff000000 && PACK_STEPS[0b11110001].movers[2] == 0,
+static_assert(PACK_STEPS.movers[0][0b11110001] == 0xffffffff00000000 &&
+                  PACK_STEPS.movers[1][0b11110001] == 0x00ffffffff000000 && PACK_STEPS.movers[2][0b11110001] == 0,
               "keeping bytes 0 and 4-7 moves the last four by 3 places: 1, then 2");
 
 // The 8 bytes of `x` (as load_8() numbers them) that `keep8` keeps, moved
 // to the front. Both masks of a step come from the table: four operations
 // a step instead of six.
 constexpr std::uint64_t pack_8(std::uint64_t x, unsigned keep8) {
-    const PackSteps& steps = PACK_STEPS[keep8];
-    for (unsigned step = 0; step < 3; ++step) x = ((x & steps.movers[step]) >> (8u << step)) | (x & steps.stayers[step]);
+    for (unsigned step = 0; step < 3; ++step)
+        x = ((x & PACK_STEPS.movers[step][keep8]) >> (8u << step)) | (x & PACK_STEPS.stayers[step][keep8]);
     return x;
 }
 
@@ -532,28 +534,6 @@ struct PortableOps {
         for (std::size_t i = 0; i < W; ++i) m |= std::uint64_t{p[i] == byte} << i;
         return m;
     }
-    // Where the processor's Ops combine their compares in registers, so do
-    // these, with masks for lanes.
-    static std::uint64_t lanes_equal(const char* p, char byte)
-        requires Pack::COMBINES_LANES
-    {
-        return equal(p, byte);
-    }
-    static std::uint64_t both(std::uint64_t a, std::uint64_t b)
-        requires Pack::COMBINES_LANES
-    {
-        return a & b;
-    }
-    static std::uint64_t either(std::uint64_t a, std::uint64_t b)
-        requires Pack::COMBINES_LANES
-    {
-        return a | b;
-    }
-    static std::uint64_t mask_of(std::uint64_t lanes)
-        requires Pack::COMBINES_LANES
-    {
-        return lanes;
-    }
     static std::uint64_t tags(const char* p)
         requires Pack::TAGS_BY_CASE
     {
@@ -570,11 +550,11 @@ struct PortableOps {
     }
 };
 
-// Left-packing 8 bytes at a time in a register: the SSE2 path.
+// Left-packing 8 bytes at a time in a register, and the tags found by
+// case: the SSE2 path.
 struct PackInRegisters {
     static constexpr bool COPIES_TAGLESS_BLOCKS = true;
-    static constexpr bool COMBINES_LANES = true;
-    static constexpr bool TAGS_BY_CASE = false;
+    static constexpr bool TAGS_BY_CASE = true;
     template <std::size_t W>
     static std::size_t pack(const char* bytes, std::uint64_t keep, char* out) {
         std::size_t n = 0;
@@ -588,7 +568,6 @@ struct PackInRegisters {
 // case: the AVX2 path.
 struct PackByTable {
     static constexpr bool COPIES_TAGLESS_BLOCKS = true;
-    static constexpr bool COMBINES_LANES = false;
     static constexpr bool TAGS_BY_CASE = true;
     template <std::size_t W>
     static std::size_t pack(const char* bytes, std::uint64_t keep, char* out) {
@@ -602,7 +581,6 @@ struct PackByTable {
 // writes all W bytes, zeros behind the kept ones.
 struct PackByCompress {
     static constexpr bool COPIES_TAGLESS_BLOCKS = false;
-    static constexpr bool COMBINES_LANES = false;
     static constexpr bool TAGS_BY_CASE = false;
     template <std::size_t W>
     static std::size_t pack(const char* bytes, std::uint64_t keep, char* out) {

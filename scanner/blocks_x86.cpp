@@ -60,20 +60,64 @@ struct Sse2 {
     BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) std::uint64_t equal(const char* p, char byte) {
         return mask_of(lanes_equal(p, byte));
     }
-    BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) __m128i both(__m128i a, __m128i b) { return _mm_and_si128(a, b); }
-    BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) __m128i either(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
+    // The tags of the block at p, lane by lane as tags_by_case() finds
+    // them: the middle bytes take two compares, an or and an exclusive or
+    // where tags_in_lanes() takes four compares and their ands, and the
+    // loop keeps two constants fewer in registers. AVX2's tags() is the
+    // same in its wider lanes.
+    BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) std::uint64_t tags(const char* p) {
+        static_assert(TAG_MIDDLES_BY_CASE);
+        const __m128i second = load(p + 1);
+        const __m128i folded =
+            _mm_cmpeq_epi8(_mm_or_si128(second, _mm_set1_epi8(CASE_BIT)), _mm_set1_epi8(TAG_SECOND_FOLDED));
+        const __m128i same_case =
+            _mm_cmpeq_epi8(_mm_xor_si128(second, load(p + 2)), _mm_set1_epi8(TAG_MIDDLE_DIFFERENCE));
+        const __m128i ends = _mm_and_si128(lanes_equal(p, TAG_BEGIN), lanes_equal(p + 3, TAG_LAST));
+        return mask_of(_mm_and_si128(ends, _mm_and_si128(folded, same_case)));
+    }
     BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) void copy(const char* in, char* out) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), load(in));
     }
-    // SSE2 has no byte shuffle: each half is left-packed in a register,
-    // after each tag's first byte, a TAG_BEGIN, became the newline by an
-    // exclusive or from a table.
+    // Two rows of 8-byte tables as one vector: the row at `lower` in the
+    // lower 8 bytes, the one at `upper` in the upper 8, each loaded
+    // straight into its half.
+    BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) __m128i rows(const std::uint64_t* lower, const std::uint64_t* upper) {
+        const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower));
+        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(upper)));
+    }
+    // Stores the lower 8 bytes of `runs` at `out` and the upper 8 at
+    // `out + upper_at`, each straight from its half of the register. The
+    // store-high is the one for __m64: the one for a double is, in g++'s
+    // header, a plain store of a double, which must be aligned, and `out`
+    // may be any byte.
+    BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) void store_halves(__m128i runs, char* out, std::size_t upper_at) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), runs);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(out + upper_at), _mm_castsi128_ps(runs));
+    }
+    // One of pack_8()'s steps in both halves at once, as the 64-bit shift
+    // stays within its half: the bytes `movers` picks move SHIFT places
+    // toward the front, over the bytes there, which are left out. The
+    // stayers are the complement of the movers shifted, one operation
+    // where a second row would be a load.
+    template <int SHIFT>
+    BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) __m128i move_toward_front(__m128i x, __m128i movers) {
+        const __m128i moved = _mm_srli_epi64(_mm_and_si128(x, movers), 8 * SHIFT);
+        return _mm_or_si128(moved, _mm_andnot_si128(_mm_srli_epi64(movers, 8 * SHIFT), x));
+    }
+    // SSE2 has no byte shuffle: both halves are left-packed in one
+    // register, as pack_8() packs each, after each tag's first byte, a
+    // TAG_BEGIN, became the newline by an exclusive or from a table.
     BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep,
                                                          char* out) {
-        const __m128i bytes = load(in);
-        const auto lower = static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes));
-        const auto upper = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
-        return pack_halves(lower ^ NEWLINES[tags & 0xff], upper ^ NEWLINES[tags >> 8 & 0xff], keep, out);
+        const unsigned lower = keep & 0xff;
+        const unsigned upper = keep >> 8 & 0xff;
+        __m128i x = _mm_xor_si128(load(in), rows(&NEWLINES[tags & 0xff], &NEWLINES[tags >> 8 & 0xff]));
+        x = move_toward_front<1>(x, rows(&PACK_STEPS.movers[0][lower], &PACK_STEPS.movers[0][upper]));
+        x = move_toward_front<2>(x, rows(&PACK_STEPS.movers[1][lower], &PACK_STEPS.movers[1][upper]));
+        x = move_toward_front<4>(x, rows(&PACK_STEPS.movers[2][lower], &PACK_STEPS.movers[2][upper]));
+        const std::size_t lower_count = KEPT_COUNTS[lower];
+        store_halves(x, out, lower_count);
+        return lower_count + KEPT_COUNTS[upper];
     }
 };
 
@@ -121,22 +165,10 @@ struct Avx2 {
         const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201));
         return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
     }
-    // The shuffle rows of 16 bytes whose keep mask is `keep16`, loaded
-    // from the tables as they stand: the lower row for the lower 8 bytes,
-    // the upper row for the upper 8.
+    // The shuffle rows of 16 bytes whose keep mask is `keep16`: the lower
+    // row for the lower 8 bytes, the upper row for the upper 8.
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) __m128i rows_16(unsigned keep16) {
-        const __m128i lower = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&PACK_ROWS[keep16 & 0xff]));
-        const auto* upper = reinterpret_cast<const double*>(&UPPER_PACK_ROWS[keep16 >> 8 & 0xff]);
-        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lower), upper));
-    }
-    // Stores the lower 8 bytes of `runs` at `out` and the upper 8 at
-    // `out + upper_at`, each straight from its half of the register. The
-    // store-high is the one for __m64: the one for a double is, in g++'s
-    // header, a plain store of a double, which must be aligned, and `out`
-    // may be any byte.
-    BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) void store_halves(__m128i runs, char* out, std::size_t upper_at) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), runs);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(out + upper_at), _mm_castsi128_ps(runs));
+        return Sse2::rows(&PACK_ROWS[keep16 & 0xff], &UPPER_PACK_ROWS[keep16 >> 8 & 0xff]);
     }
     // Left-packs by table as pack_16() does, both halves in one shuffle:
     // within each 16-byte lane, the lower row packs its lower 8 bytes and
@@ -149,8 +181,8 @@ struct Avx2 {
         const auto kept = static_cast<unsigned>(keep);
         const __m256i rows = _mm256_inserti128_si256(_mm256_castsi128_si256(rows_16(kept & 0xffff)), rows_16(kept >> 16), 1);
         const __m256i packed = _mm256_shuffle_epi8(newlined, rows);
-        store_halves(_mm256_castsi256_si128(packed), out, _mm_popcnt_u32(kept & 0xff));
-        store_halves(_mm256_extracti128_si256(packed, 1), out + _mm_popcnt_u32(kept & 0xffff), _mm_popcnt_u32(kept >> 16 & 0xff));
+        Sse2::store_halves(_mm256_castsi256_si128(packed), out, _mm_popcnt_u32(kept & 0xff));
+        Sse2::store_halves(_mm256_extracti128_si256(packed, 1), out + _mm_popcnt_u32(kept & 0xffff), _mm_popcnt_u32(kept >> 16 & 0xff));
         return static_cast<std::size_t>(_mm_popcnt_u32(kept));
     }
 };
