@@ -47,20 +47,16 @@ namespace br2nl {
 //                                yy_copy_portable_to_end
 //   tags(p)                      optional: the mask of the W bytes at p
 //                                where a tag begins, its lookahead behind
-//                                them, by the Ops' own means: SSE2's and
-//                                AVX2's tags_by_case() in their lanes; the
+//                                them, by the Ops' own means: the vector
+//                                paths' tags_by_case() in their lanes; the
 //                                words' zero tests
-//   lanes_equal(p, byte), both(a, b), either(a, b), mask_of(lanes)
-//                                optional: a compare whose result stays in
-//                                a register, one lane per byte; the and and
-//                                the or of two results; and the mask of
-//                                one. Where making a mask costs more than a
-//                                compare, a block's tags are found with one
-//                                mask instead of seven (tags_in_lanes()).
-//   mask_of_4(a, b, c, d)        optional, with those: the masks of four
-//                                blocks' lanes as one, block k in bits
-//                                k * W on, where that costs less than four
-//                                masks (NEON)
+//   lanes_equal(p, byte), tag_lanes(p), mask_of_4(a, b, c, d)
+//                                optional: a compare, and the tags of the
+//                                block at p, whose results stay in a
+//                                register, one lane per byte; and the
+//                                masks of four blocks' lanes as one, block
+//                                k in bits k * W on, where that costs less
+//                                than four masks (NEON)
 //   copy_runs(in, limit, text_end, out)   optional: after a step without
 //                                TAG_BEGIN, copies as a BlockCopier does
 //                                for as long as the text stays plain, by
@@ -119,39 +115,9 @@ constexpr Dropped dropped_by(std::uint64_t tags) {
 template <std::size_t W>
 inline constexpr std::uint64_t BLOCK_MASK = W == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << W) - 1;
 
-// The Ops whose compares can stay in registers until they are combined.
-template <class Ops>
-concept CombinesLanes = requires(const char* p) {
-    Ops::mask_of(Ops::either(Ops::lanes_equal(p, TAG_BEGIN),
-                             Ops::both(Ops::lanes_equal(p, TAG_BEGIN), Ops::lanes_equal(p, TAG_BEGIN))));
-};
-
-// tags_in_block() for a block with its lookahead, with the compares of
-// each tag's bytes combined in registers (tag_lanes()) and one mask made
-// at the end.
-// For vectors that every processor of the architecture has (NEON): clang
-// refuses to let a wider one pass through a function built without its
-// instructions, even one that is always inlined, so the x86 paths combine
-// their compares in a tags() of their own.
-template <CombinesLanes Ops>
-BR2NL_INLINE auto tag_lanes(const char* p) {
-    decltype(Ops::lanes_equal(p, TAG_BEGIN)) found{};
-    for (std::size_t t = 0; t < TAGS.count; ++t) {
-        auto same = Ops::lanes_equal(p, TAGS.bytes[t][0]);
-        for (std::size_t i = 1; i < TAG_LENGTH; ++i) same = Ops::both(same, Ops::lanes_equal(p + i, TAGS.bytes[t][i]));
-        found = Ops::either(found, same);
-    }
-    return found;
-}
-
-template <CombinesLanes Ops>
-BR2NL_INLINE std::uint64_t tags_in_lanes(const char* p) {
-    return Ops::mask_of(tag_lanes<Ops>(p));
-}
-
 // tags_in_block() for a block with its lookahead, byte by byte as
-// is_tag_middle() tells a tag's middle bytes (tags.h): how the SSE2 and
-// AVX2 paths find them in their lanes.
+// is_tag_middle() tells a tag's middle bytes (tags.h): how the vector
+// paths but AVX-512's find them in their lanes.
 template <std::size_t W>
 std::uint64_t tags_by_case(const char* p) {
     static_assert(TAG_MIDDLES_BY_CASE);
@@ -166,17 +132,15 @@ template <class Ops>
 BR2NL_INLINE std::uint64_t tags_with_lookahead(const char* p, std::uint64_t begins) {
     if constexpr (requires { Ops::tags(p); })
         return Ops::tags(p);
-    else if constexpr (CombinesLanes<Ops>)
-        return tags_in_lanes<Ops>(p);
     else
         return tags_in_block<Ops>(p, begins);
 }
 
 // The Ops that make one mask of a step of four blocks.
 template <class Ops>
-concept MasksFourBlocks = CombinesLanes<Ops> && requires(const char* p) {
-    Ops::mask_of_4(Ops::lanes_equal(p, TAG_BEGIN), Ops::lanes_equal(p, TAG_BEGIN), Ops::lanes_equal(p, TAG_BEGIN),
-                   Ops::lanes_equal(p, TAG_BEGIN));
+concept MasksFourBlocks = requires(const char* p) {
+    Ops::mask_of_4(Ops::lanes_equal(p, TAG_BEGIN), Ops::lanes_equal(p, TAG_BEGIN), Ops::tag_lanes(p),
+                   Ops::tag_lanes(p));
 };
 
 // The TAG_BEGINs of a step's N blocks at `in`, block k in bits k * W on.
@@ -198,8 +162,8 @@ template <class Ops, std::size_t N>
 BR2NL_INLINE std::uint64_t tags_in_step(const char* in, std::uint64_t begins) {
     constexpr std::size_t W = Ops::WIDTH;
     if constexpr (N == 4 && MasksFourBlocks<Ops>) {
-        return Ops::mask_of_4(tag_lanes<Ops>(in), tag_lanes<Ops>(in + W), tag_lanes<Ops>(in + 2 * W),
-                              tag_lanes<Ops>(in + 3 * W));
+        return Ops::mask_of_4(Ops::tag_lanes(in), Ops::tag_lanes(in + W), Ops::tag_lanes(in + 2 * W),
+                              Ops::tag_lanes(in + 3 * W));
     } else {
         std::uint64_t tags = 0;
         for (std::size_t k = 0; k < N; ++k)

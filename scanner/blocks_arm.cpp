@@ -21,16 +21,8 @@ struct AdvancedSimd {
     BR2NL_INLINE static std::uint8_t* bytes_at(char* p) { return reinterpret_cast<std::uint8_t*>(p); }
     BR2NL_INLINE static Bytes load(const char* p) { return vld1q_u8(bytes_at(p)); }
     BR2NL_INLINE static void store(char* p, Bytes x) { vst1q_u8(bytes_at(p), x); }
-    BR2NL_INLINE static void store_lower(char* p, Bytes x) { vst1_u8(bytes_at(p), vget_low_u8(x)); }
-    BR2NL_INLINE static void store_upper(char* p, Bytes x) {
-        vst1q_lane_u64(reinterpret_cast<std::uint64_t*>(p), vreinterpretq_u64_u8(x), 1);
-    }
+    BR2NL_INLINE static void store_half(char* p, uint8x8_t x) { vst1_u8(bytes_at(p), x); }
     BR2NL_INLINE static Bytes dup(char byte) { return vdupq_n_u8(static_cast<std::uint8_t>(byte)); }
-    template <int LANE>
-    BR2NL_INLINE static Bytes dup_lane(Bytes a) {
-        return vdupq_laneq_u8(a, LANE);
-    }
-    BR2NL_INLINE static Bytes upper_and_lower(Bytes a, Bytes b) { return vextq_u8(a, b, 8); }
     BR2NL_INLINE static Bytes load_halves(const std::uint64_t* lower, const std::uint64_t* upper) {
         return vreinterpretq_u8_u64(vld1q_lane_u64(upper, vld1q_dup_u64(lower), 1));
     }
@@ -38,14 +30,13 @@ struct AdvancedSimd {
         return vcombine_u8(vcreate_u8(lower), vcreate_u8(upper));
     }
     BR2NL_INLINE static Bytes equal(Bytes a, Bytes b) { return vceqq_u8(a, b); }
-    BR2NL_INLINE static Bytes test(Bytes a, Bytes b) { return vtstq_u8(a, b); }
     BR2NL_INLINE static Bytes both(Bytes a, Bytes b) { return vandq_u8(a, b); }
     BR2NL_INLINE static Bytes either(Bytes a, Bytes b) { return vorrq_u8(a, b); }
+    BR2NL_INLINE static Bytes differ(Bytes a, Bytes b) { return veorq_u8(a, b); }
     BR2NL_INLINE static Bytes add_pairs(Bytes a, Bytes b) { return vpaddq_u8(a, b); }
     BR2NL_INLINE static std::uint64_t lane_32(Bytes x) { return vgetq_lane_u32(vreinterpretq_u32_u8(x), 0); }
     BR2NL_INLINE static std::uint64_t lane_64(Bytes x) { return vgetq_lane_u64(vreinterpretq_u64_u8(x), 0); }
-    BR2NL_INLINE static Bytes select(Bytes mask, Bytes a, Bytes b) { return vbslq_u8(mask, a, b); }
-    BR2NL_INLINE static Bytes table(Bytes t, Bytes index) { return vqtbl1q_u8(t, index); }
+    BR2NL_INLINE static uint8x8_t table_half(Bytes t, std::uint64_t row) { return vqtbl1_u8(t, vcreate_u8(row)); }
 };
 
 using Neon = NeonOps<AdvancedSimd>;

@@ -62,9 +62,9 @@ struct Sse2 {
     }
     // The tags of the block at p, lane by lane as tags_by_case() finds
     // them: the middle bytes take two compares, an or and an exclusive or
-    // where tags_in_lanes() takes four compares and their ands, and the
-    // loop keeps two constants fewer in registers. AVX2's tags() is the
-    // same in its wider lanes.
+    // where comparing each tag's own takes four compares and their ands,
+    // and the loop keeps two constants fewer in registers. AVX2's tags()
+    // is the same in its wider lanes.
     BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) std::uint64_t tags(const char* p) {
         static_assert(TAG_MIDDLES_BY_CASE);
         const __m128i second = load(p + 1);
@@ -141,8 +141,8 @@ struct Avx2 {
     }
     // The tags of the block at p, lane by lane as tags_by_case() finds
     // them: the middle bytes take two compares, an or and an exclusive or
-    // where tags_in_lanes() takes four compares and their ands, and the
-    // loop keeps two constants fewer in registers.
+    // where comparing each tag's own takes four compares and their ands,
+    // and the loop keeps two constants fewer in registers.
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) std::uint64_t tags(const char* p) {
         static_assert(TAG_MIDDLES_BY_CASE);
         const __m256i second = load(p + 1);

@@ -20,14 +20,15 @@
 namespace br2nl {
 
 // The tables a pack reads (block_kernel.h), side by side, so that one
-// address reaches all three.
+// address reaches all four.
 struct NeonPackTables {
+    std::array<std::uint64_t, 256> newlines;
     std::array<std::uint64_t, 256> lower_rows;
     std::array<std::uint64_t, 256> upper_rows;
     std::array<std::uint8_t, 256> kept_counts;
 };
 
-inline constexpr NeonPackTables NEON_PACK_TABLES{PACK_ROWS, UPPER_PACK_ROWS, KEPT_COUNTS};
+inline constexpr NeonPackTables NEON_PACK_TABLES{NEWLINES, PACK_ROWS, UPPER_PACK_ROWS, KEPT_COUNTS};
 
 template <class V>
 struct NeonOps {
@@ -66,32 +67,37 @@ struct NeonOps {
 
     BR2NL_INLINE static std::uint64_t equal(const char* p, char byte) { return mask_of(lanes_equal(p, byte)); }
 
-    BR2NL_INLINE static Bytes both(Bytes a, Bytes b) { return V::both(a, b); }
-    BR2NL_INLINE static Bytes either(Bytes a, Bytes b) { return V::either(a, b); }
-    BR2NL_INLINE static void copy(const char* in, char* out) { V::store(out, V::load(in)); }
-
-    // The lanes of a 16-bit mask: each of its two bytes copied to every
-    // lane (DUP), the upper half taken from the second (EXT), then each
-    // lane tests its own bit.
-    BR2NL_INLINE static Bytes lanes_of(std::uint64_t mask) {
-        const Bytes m = V::halves(mask, 0);
-        const std::uint64_t bit = 0x8040201008040201;
-        return V::test(V::upper_and_lower(V::template dup_lane<0>(m), V::template dup_lane<1>(m)), V::halves(bit, bit));
+    // The tags of the block at p, which has its lookahead, lane by lane as
+    // tags_by_case() finds them: the middle bytes take two compares, an
+    // or and an exclusive or where comparing each tag's own takes four
+    // compares and their ands.
+    BR2NL_INLINE static Bytes tag_lanes(const char* p) {
+        static_assert(TAG_MIDDLES_BY_CASE);
+        const Bytes second = V::load(p + 1);
+        const Bytes folded = V::equal(V::either(second, V::dup(CASE_BIT)), V::dup(TAG_SECOND_FOLDED));
+        const Bytes same_case = V::equal(V::differ(second, V::load(p + 2)), V::dup(TAG_MIDDLE_DIFFERENCE));
+        const Bytes ends = V::both(lanes_equal(p, TAG_BEGIN), lanes_equal(p + 3, TAG_LAST));
+        return V::both(ends, V::both(folded, same_case));
     }
 
-    // Left-packs by table as pack_16() does, with one look-up (TBL) of the
-    // 16 bytes by both rows at once, which go from memory straight to the
-    // vector's halves; each half of the result is stored where its kept
-    // bytes go.
+    BR2NL_INLINE static std::uint64_t tags(const char* p) { return mask_of(tag_lanes(p)); }
+
+    BR2NL_INLINE static void copy(const char* in, char* out) { V::store(out, V::load(in)); }
+
+    // Left-packs by table as pack_16() does, with two look-ups (TBL) of
+    // the 16 bytes, one by each row, whose 8 bytes are stored where the
+    // kept bytes go. Each tag's first byte, a TAG_BEGIN, becomes the
+    // newline first, by an exclusive or with two rows loaded from memory
+    // straight to the vector's halves.
     BR2NL_INLINE static std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep, char* out) {
-        const Bytes newlined = V::select(lanes_of(tags), V::dup('\n'), V::load(in));
+        const NeonPackTables& t = NEON_PACK_TABLES;
+        const Bytes newlines = V::load_halves(&t.newlines[tags & 0xff], &t.newlines[tags >> 8 & 0xff]);
+        const Bytes newlined = V::differ(V::load(in), newlines);
         const unsigned lower = keep & 0xff;
         const unsigned upper = keep >> 8 & 0xff;
-        const NeonPackTables& t = NEON_PACK_TABLES;
-        const Bytes packed = V::table(newlined, V::load_halves(&t.lower_rows[lower], &t.upper_rows[upper]));
         const std::size_t lower_count = t.kept_counts[lower];
-        V::store_lower(out, packed);
-        V::store_upper(out + lower_count, packed);
+        V::store_half(out, V::table_half(newlined, t.lower_rows[lower]));
+        V::store_half(out + lower_count, V::table_half(newlined, t.upper_rows[upper]));
         return lower_count + t.kept_counts[upper];
     }
 };
@@ -102,29 +108,19 @@ struct PortableNeon {
     struct Bytes {
         std::uint8_t b[16];
     };
+    struct Half {
+        std::uint8_t b[8];
+    };
     static Bytes load(const char* p) {  // LD1 {v.16b}
         Bytes x;
         std::memcpy(x.b, p, 16);
         return x;
     }
     static void store(char* p, Bytes x) { std::memcpy(p, x.b, 16); }  // ST1 {v.16b}
-    static void store_lower(char* p, Bytes x) { std::memcpy(p, x.b, 8); }  // ST1 {v.8b}
-    static void store_upper(char* p, Bytes x) { std::memcpy(p, x.b + 8, 8); }  // ST1 {v.d}[1]
+    static void store_half(char* p, Half x) { std::memcpy(p, x.b, 8); }  // ST1 {v.8b}
     static Bytes dup(char byte) {  // DUP v.16b
         Bytes x;
         std::memset(x.b, static_cast<unsigned char>(byte), 16);
-        return x;
-    }
-    template <int LANE>
-    static Bytes dup_lane(Bytes a) {  // DUP v.16b, v.b[LANE]
-        Bytes x;
-        std::memset(x.b, a.b[LANE], 16);
-        return x;
-    }
-    static Bytes upper_and_lower(Bytes a, Bytes b) {  // EXT v.16b, a, b, #8: the upper half of a, the lower of b
-        Bytes x;
-        std::memcpy(x.b, a.b + 8, 8);
-        std::memcpy(x.b + 8, b.b, 8);
         return x;
     }
     static Bytes load_halves(const std::uint64_t* lower, const std::uint64_t* upper) {  // LD1R {v.2d}, LD1 {v.d}[1]
@@ -143,11 +139,6 @@ struct PortableNeon {
         for (std::size_t i = 0; i < 16; ++i) x.b[i] = a.b[i] == b.b[i] ? 0xff : 0;
         return x;
     }
-    static Bytes test(Bytes a, Bytes b) {  // CMTST
-        Bytes x;
-        for (std::size_t i = 0; i < 16; ++i) x.b[i] = (a.b[i] & b.b[i]) != 0 ? 0xff : 0;
-        return x;
-    }
     static Bytes both(Bytes a, Bytes b) {  // AND
         Bytes x;
         for (std::size_t i = 0; i < 16; ++i) x.b[i] = a.b[i] & b.b[i];
@@ -156,6 +147,11 @@ struct PortableNeon {
     static Bytes either(Bytes a, Bytes b) {  // ORR
         Bytes x;
         for (std::size_t i = 0; i < 16; ++i) x.b[i] = a.b[i] | b.b[i];
+        return x;
+    }
+    static Bytes differ(Bytes a, Bytes b) {  // EOR
+        Bytes x;
+        for (std::size_t i = 0; i < 16; ++i) x.b[i] = a.b[i] ^ b.b[i];
         return x;
     }
     static Bytes add_pairs(Bytes a, Bytes b) {  // ADDP v.16b: the sums of neighbours in a, then in b
@@ -174,15 +170,12 @@ struct PortableNeon {
     static std::uint64_t lane_64(Bytes x) {  // FMOV x, d
         return load_8(reinterpret_cast<const char*>(x.b));
     }
-    static Bytes select(Bytes mask, Bytes a, Bytes b) {  // BSL: each bit from a where mask has it, else from b
-        Bytes x;
-        for (std::size_t i = 0; i < 16; ++i)
-            x.b[i] = static_cast<std::uint8_t>((mask.b[i] & a.b[i]) | (~mask.b[i] & b.b[i]));
-        return x;
-    }
-    static Bytes table(Bytes t, Bytes index) {  // TBL, one register: 0 for an index past it
-        Bytes x;
-        for (std::size_t i = 0; i < 16; ++i) x.b[i] = index.b[i] < 16 ? t.b[index.b[i]] : 0;
+    static Half table_half(Bytes t, std::uint64_t row) {  // TBL v.8b, {v.16b}: 0 for an index past it
+        Half x;
+        for (std::size_t i = 0; i < 8; ++i) {
+            const auto index = static_cast<std::uint8_t>(row >> (8 * i));
+            x.b[i] = index < 16 ? t.b[index] : 0;
+        }
         return x;
     }
 };
