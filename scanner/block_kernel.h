@@ -50,13 +50,14 @@ namespace br2nl {
 //                                them, by the Ops' own means: the vector
 //                                paths' tags_by_case() in their lanes; the
 //                                words' zero tests
-//   lanes_equal(p, byte), tag_lanes(p), mask_of_4(a, b, c, d)
-//                                optional: a compare, and the tags of the
+//   lanes_equal(p, byte), tag_lanes(p), mask_of_4(a, b, c, d),
+//   any_of_4(a, b, c, d)         optional: a compare, and the tags of the
 //                                block at p, whose results stay in a
-//                                register, one lane per byte; and the
-//                                masks of four blocks' lanes as one, block
-//                                k in bits k * W on, where that costs less
-//                                than four masks (NEON)
+//                                register, one lane per byte; the masks of
+//                                four blocks' lanes as one, block k in bits
+//                                k * W on, where that costs less than four
+//                                masks (NEON); and a number that is 0
+//                                exactly when no lane of the four is set
 //   copy_runs(in, limit, text_end, out)   optional: after a step without
 //                                TAG_BEGIN, copies as a BlockCopier does
 //                                for as long as the text stays plain, by
@@ -139,17 +140,22 @@ BR2NL_INLINE std::uint64_t tags_with_lookahead(const char* p, std::uint64_t begi
 // The Ops that make one mask of a step of four blocks.
 template <class Ops>
 concept MasksFourBlocks = requires(const char* p) {
-    Ops::mask_of_4(Ops::lanes_equal(p, TAG_BEGIN), Ops::lanes_equal(p, TAG_BEGIN), Ops::tag_lanes(p),
-                   Ops::tag_lanes(p));
+    Ops::mask_of_4(Ops::tag_lanes(p), Ops::tag_lanes(p), Ops::tag_lanes(p), Ops::tag_lanes(p));
+    Ops::any_of_4(Ops::lanes_equal(p, TAG_BEGIN), Ops::lanes_equal(p, TAG_BEGIN), Ops::lanes_equal(p, TAG_BEGIN),
+                  Ops::lanes_equal(p, TAG_BEGIN));
 };
 
 // The TAG_BEGINs of a step's N blocks at `in`, block k in bits k * W on.
+// Where the Ops mask four blocks at once and copy a block without tags,
+// all a step asks of them is whether there is one: then this is only a
+// number that is 0 exactly when there is none, which costs less.
 template <class Ops, std::size_t N>
 BR2NL_INLINE std::uint64_t begins_in_step(const char* in) {
     constexpr std::size_t W = Ops::WIDTH;
     if constexpr (N == 4 && MasksFourBlocks<Ops>) {
-        return Ops::mask_of_4(Ops::lanes_equal(in, TAG_BEGIN), Ops::lanes_equal(in + W, TAG_BEGIN),
-                              Ops::lanes_equal(in + 2 * W, TAG_BEGIN), Ops::lanes_equal(in + 3 * W, TAG_BEGIN));
+        static_assert(Ops::COPIES_TAGLESS_BLOCKS);
+        return Ops::any_of_4(Ops::lanes_equal(in, TAG_BEGIN), Ops::lanes_equal(in + W, TAG_BEGIN),
+                             Ops::lanes_equal(in + 2 * W, TAG_BEGIN), Ops::lanes_equal(in + 3 * W, TAG_BEGIN));
     } else {
         std::uint64_t begins = 0;
         for (std::size_t k = 0; k < N; ++k) begins |= Ops::equal(in + k * W, TAG_BEGIN) << (k * W);
@@ -157,7 +163,8 @@ BR2NL_INLINE std::uint64_t begins_in_step(const char* in) {
     }
 }
 
-// The tags of a step's N blocks at `in`, whose TAG_BEGINs are `begins`.
+// The tags of a step's N blocks at `in`, whose TAG_BEGINs are `begins`
+// (begins_in_step()).
 template <class Ops, std::size_t N>
 BR2NL_INLINE std::uint64_t tags_in_step(const char* in, std::uint64_t begins) {
     constexpr std::size_t W = Ops::WIDTH;
@@ -172,6 +179,18 @@ BR2NL_INLINE std::uint64_t tags_in_step(const char* in, std::uint64_t begins) {
     }
 }
 
+// A step's TAG_BEGINs (begins_in_step()) and tags.
+struct StepMasks {
+    std::uint64_t begins;
+    std::uint64_t tags;
+};
+
+template <class Ops, std::size_t N>
+BR2NL_INLINE StepMasks masks_of_step(const char* in) {
+    const std::uint64_t begins = begins_in_step<Ops, N>(in);
+    return {begins, begins != 0 ? tags_in_step<Ops, N>(in, begins) : 0};
+}
+
 // Where a step of blocks stopped: the next byte to read and to write, and
 // the bytes of the next block that the step's last tag took.
 struct Stepped {
@@ -179,6 +198,29 @@ struct Stepped {
     char* out;
     std::uint64_t carried;
 };
+
+// The step of N blocks at `in`, whose masks are `masks`: copied as it is,
+// or left-packed without a branch on its tags. `carried` is the bytes of
+// its first block that a tag before it took.
+template <class Ops, std::size_t N>
+BR2NL_INLINE Stepped copy_step(char* in, StepMasks masks, char* out, std::uint64_t carried) {
+    constexpr std::size_t W = Ops::WIDTH;
+    constexpr std::size_t STEP = N * W;
+    const bool packs = Ops::COPIES_TAGLESS_BLOCKS ? (masks.tags | carried) != 0 : (masks.begins | carried) != 0;
+    if (!packs) {
+        for (std::size_t k = 0; k < N; ++k) Ops::copy(in + k * W, out + k * W);
+        return {in + STEP, out + STEP, 0};
+    }
+    const Dropped dropped = dropped_by<STEP>(masks.tags);
+    const std::uint64_t keep = BLOCK_MASK<STEP> & ~(dropped.here | carried);
+    for (std::size_t k = 0; k < N; ++k)
+        out += Ops::pack(in + k * W, masks.tags >> (k * W) & BLOCK_MASK<W>, keep >> (k * W) & BLOCK_MASK<W>, out);
+    return {in + STEP, out, dropped.carried};
+}
+
+// The Ops that copy runs after a step without TAG_BEGIN (copy_runs).
+template <class Ops>
+concept CopiesRuns = requires(char* in, const char* end, char* out) { Ops::copy_runs(in, end, end, out); };
 
 // Copies as yy_copy_portable() does, N blocks of W bytes a step, while
 // the N blocks and their lookahead lie before `limit` and `text_end`; the
@@ -195,39 +237,60 @@ struct Stepped {
 // from one pack to the next, and one branch decides for all N blocks,
 // which on text dense in tags is taken far more regularly than one per
 // block.
+//
+// Steps of several blocks have their masks made one step ahead: the
+// compares of the next step go before the pack of this one, so that the
+// branch on them is decided long before it is reached, and a processor
+// that holds few instructions in flight finds work beside the pack's
+// chain of look-ups. Steps of one block (AVX-512's, and the last few
+// blocks of the others) make them in turn: made ahead, they cost AVX-512
+// a third of its speed on plain text (bench/README.md).
 template <class Ops, std::size_t N>
 BR2NL_INLINE Stepped copy_steps(char* in, const char* limit, const char* text_end, char* out, std::uint64_t carried) {
-    constexpr std::size_t W = Ops::WIDTH;
-    constexpr std::size_t STEP = N * W;
+    constexpr std::size_t STEP = N * Ops::WIDTH;
     static_assert(STEP <= 64);
-    constexpr auto STEP_BYTES = static_cast<std::ptrdiff_t>(STEP);
     // A block writes at most W bytes, and `out` has room for `limit - in`,
     // since no block has written more bytes than it read.
-    while (limit - in >= STEP_BYTES && text_end - in >= STEP_BYTES + static_cast<std::ptrdiff_t>(LOOKAHEAD)) {
-        const std::uint64_t begins = begins_in_step<Ops, N>(in);
-        std::uint64_t tags = 0;
-        if (begins != 0) tags = tags_in_step<Ops, N>(in, begins);
-        const bool packs = Ops::COPIES_TAGLESS_BLOCKS ? (tags | carried) != 0 : (begins | carried) != 0;
-        if (!packs) {
-            for (std::size_t k = 0; k < N; ++k) Ops::copy(in + k * W, out + k * W);
-            out += STEP;
-        } else {
-            const Dropped dropped = dropped_by<STEP>(tags);
-            const std::uint64_t keep = BLOCK_MASK<STEP> & ~(dropped.here | carried);
-            for (std::size_t k = 0; k < N; ++k)
-                out += Ops::pack(in + k * W, tags >> (k * W) & BLOCK_MASK<W>, keep >> (k * W) & BLOCK_MASK<W>, out);
-            carried = dropped.carried;
+    const auto fits = [&](const char* p) {
+        return limit - p >= static_cast<std::ptrdiff_t>(STEP) &&
+               text_end - p >= static_cast<std::ptrdiff_t>(STEP + LOOKAHEAD);
+    };
+    Stepped s{in, out, carried};
+    if constexpr (N == 1) {
+        while (fits(s.in)) {
+            const StepMasks masks = masks_of_step<Ops, N>(s.in);
+            s = copy_step<Ops, N>(s.in, masks, s.out, s.carried);
+            // A step without TAG_BEGIN has no tag and leaves nothing carried.
+            if constexpr (CopiesRuns<Ops>)
+                if (masks.begins == 0) {
+                    const Copied runs = Ops::copy_runs(s.in, limit, text_end, s.out);
+                    s = {runs.in, runs.out, 0};
+                }
         }
-        in += STEP;
-        // A step without TAG_BEGIN has no tag and leaves nothing carried.
-        if constexpr (requires { Ops::copy_runs(in, limit, text_end, out); })
-            if (begins == 0) {
-                const Copied runs = Ops::copy_runs(in, limit, text_end, out);
-                in = runs.in;
-                out = runs.out;
-            }
+    } else {
+        if (!fits(s.in)) return s;
+        StepMasks masks = masks_of_step<Ops, N>(s.in);
+        for (;;) {
+            const bool more = fits(s.in + STEP);
+            StepMasks next{};
+            if (more) next = masks_of_step<Ops, N>(s.in + STEP);
+            s = copy_step<Ops, N>(s.in, masks, s.out, s.carried);
+            if constexpr (CopiesRuns<Ops>)
+                if (masks.begins == 0) {
+                    const Copied runs = Ops::copy_runs(s.in, limit, text_end, s.out);
+                    if (runs.in != s.in) {
+                        // The runs moved on: the step made ahead is not the next.
+                        s = {runs.in, runs.out, 0};
+                        if (!fits(s.in)) break;
+                        masks = masks_of_step<Ops, N>(s.in);
+                        continue;
+                    }
+                }
+            if (!more) break;
+            masks = next;
+        }
     }
-    return {in, out, carried};
+    return s;
 }
 
 // Copies as yy_copy_portable() does (blocks.h), in steps of as many blocks

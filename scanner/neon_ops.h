@@ -63,6 +63,14 @@ struct NeonOps {
         return V::lane_64(V::add_pairs(abcd, abcd));
     }
 
+    // Whether any of four blocks' lanes is set: the or of all four, whose
+    // neighbouring bytes' sums (0, 0xff or 0x1fe cut to 0xfe) are all 0
+    // exactly when it is 0.
+    BR2NL_INLINE static std::uint64_t any_of_4(Bytes a, Bytes b, Bytes c, Bytes d) {
+        const Bytes all = V::either(V::either(a, b), V::either(c, d));
+        return V::lane_64(V::add_pairs(all, all));
+    }
+
     BR2NL_INLINE static Bytes lanes_equal(const char* p, char byte) { return V::equal(V::load(p), V::dup(byte)); }
 
     BR2NL_INLINE static std::uint64_t equal(const char* p, char byte) { return mask_of(lanes_equal(p, byte)); }
