@@ -238,13 +238,13 @@ concept CopiesRuns = requires(char* in, const char* end, char* out) { Ops::copy_
 // which on text dense in tags is taken far more regularly than one per
 // block.
 //
-// Steps of several blocks have their masks made one step ahead: the
-// compares of the next step go before the pack of this one, so that the
-// branch on them is decided long before it is reached, and a processor
-// that holds few instructions in flight finds work beside the pack's
-// chain of look-ups. Steps of one block (AVX-512's, and the last few
-// blocks of the others) make them in turn: made ahead, they cost AVX-512
-// a third of its speed on plain text (bench/README.md).
+// Steps of four blocks (SSE2, NEON, the words) have their masks made one
+// step ahead: the compares of the next step go before the pack of this
+// one, so that the branch on them is decided long before it is reached,
+// and a processor that holds few instructions in flight finds work beside
+// the pack's chain of look-ups. Other steps make them in turn: made ahead,
+// they cost AVX2 a tenth of its speed on text with few tags, and AVX-512
+// a third on plain text (bench/README.md).
 template <class Ops, std::size_t N>
 BR2NL_INLINE Stepped copy_steps(char* in, const char* limit, const char* text_end, char* out, std::uint64_t carried) {
     constexpr std::size_t STEP = N * Ops::WIDTH;
@@ -256,7 +256,7 @@ BR2NL_INLINE Stepped copy_steps(char* in, const char* limit, const char* text_en
                text_end - p >= static_cast<std::ptrdiff_t>(STEP + LOOKAHEAD);
     };
     Stepped s{in, out, carried};
-    if constexpr (N == 1) {
+    if constexpr (N < 4) {
         while (fits(s.in)) {
             const StepMasks masks = masks_of_step<Ops, N>(s.in);
             s = copy_step<Ops, N>(s.in, masks, s.out, s.carried);
