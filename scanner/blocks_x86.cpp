@@ -64,7 +64,9 @@ struct Sse2 {
     // them: the middle bytes take two compares, an or and an exclusive or
     // where comparing each tag's own takes four compares and their ands,
     // and the loop keeps two constants fewer in registers. AVX2's tags()
-    // is the same in its wider lanes.
+    // is the same in its wider lanes: clang lets no 256-bit vector pass
+    // through a function built without AVX2, even one always inlined, so
+    // the two cannot be one template.
     BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) std::uint64_t tags(const char* p) {
         static_assert(TAG_MIDDLES_BY_CASE);
         const __m128i second = load(p + 1);
