@@ -222,6 +222,14 @@ BR2NL_INLINE Stepped copy_step(char* in, StepMasks masks, char* out, std::uint64
 template <class Ops>
 concept CopiesRuns = requires(char* in, const char* end, char* out) { Ops::copy_runs(in, end, end, out); };
 
+// Where the Ops' runs stop after the step `s` without TAG_BEGIN, which has
+// no tag and leaves nothing carried.
+template <CopiesRuns Ops>
+BR2NL_INLINE Stepped copy_runs_after(Stepped s, const char* limit, const char* text_end) {
+    const Copied runs = Ops::copy_runs(s.in, limit, text_end, s.out);
+    return {runs.in, runs.out, 0};
+}
+
 // Copies as yy_copy_portable() does, N blocks of W bytes a step, while
 // the N blocks and their lookahead lie before `limit` and `text_end`; the
 // masks of a step's blocks are one mask of N * W bits, at most 64. A step
@@ -260,12 +268,8 @@ BR2NL_INLINE Stepped copy_steps(char* in, const char* limit, const char* text_en
         while (fits(s.in)) {
             const StepMasks masks = masks_of_step<Ops, N>(s.in);
             s = copy_step<Ops, N>(s.in, masks, s.out, s.carried);
-            // A step without TAG_BEGIN has no tag and leaves nothing carried.
             if constexpr (CopiesRuns<Ops>)
-                if (masks.begins == 0) {
-                    const Copied runs = Ops::copy_runs(s.in, limit, text_end, s.out);
-                    s = {runs.in, runs.out, 0};
-                }
+                if (masks.begins == 0) s = copy_runs_after<Ops>(s, limit, text_end);
         }
     } else {
         if (!fits(s.in)) return s;
@@ -277,10 +281,10 @@ BR2NL_INLINE Stepped copy_steps(char* in, const char* limit, const char* text_en
             s = copy_step<Ops, N>(s.in, masks, s.out, s.carried);
             if constexpr (CopiesRuns<Ops>)
                 if (masks.begins == 0) {
-                    const Copied runs = Ops::copy_runs(s.in, limit, text_end, s.out);
+                    const Stepped runs = copy_runs_after<Ops>(s, limit, text_end);
                     if (runs.in != s.in) {
                         // The runs moved on: the step made ahead is not the next.
-                        s = {runs.in, runs.out, 0};
+                        s = runs;
                         if (!fits(s.in)) break;
                         masks = masks_of_step<Ops, N>(s.in);
                         continue;
