@@ -22,10 +22,12 @@
 
 namespace br2nl {
 
-// As large as a Linux pipe, so that one gathered block goes out in one
-// write. An unbuffered yyout, as the filter's standard output is, writes
-// each block straight from here, without a copy into a stdio buffer.
-inline constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 16;
+// As large as the filter's reads of its input (filter.cpp), so that the
+// output of a large file leaves in about as many writes as the input came
+// in reads: each write costs a system call, which half the size doubles.
+// An unbuffered yyout, as the filter's standard output is, writes each
+// block straight from here, without a copy into a stdio buffer.
+inline constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 17;
 
 extern char yy_out_buf[OUTPUT_BUFFER_SIZE];
 // End of the gathered bytes: [yy_out_buf, yy_out_pos) are not yet on yyout.
