@@ -45,6 +45,10 @@ namespace br2nl {
 //                                shorter than W bytes: the next narrower
 //                                path's, which the processor has too, or
 //                                yy_copy_portable_to_end
+//   copy_rest                    the BlockCopier for the bytes behind the
+//                                last whole block, fewer than W plus
+//                                LOOKAHEAD: likewise the next narrower
+//                                path's, or yy_copy_portable
 //   tags(p)                      optional: the mask of the W bytes at p
 //                                where a tag begins, its lookahead behind
 //                                them, by the Ops' own means: the vector
@@ -312,11 +316,14 @@ BR2NL_INLINE Copied copy_whole_blocks(char* in, const char* limit, const char* t
     return {s.in + std::bit_width(s.carried), s.out};
 }
 
-// The scanner's copier: whole blocks, then byte by byte up to `limit`.
+// The scanner's copier: whole blocks, then the narrower paths' up to
+// `limit`. Every refill of 8192 bytes leaves up to a block and its
+// lookahead behind the last whole block, which byte by byte would cost as
+// much as the blocks before it where TAG_BEGIN is dense.
 template <class Ops>
 BR2NL_INLINE Copied copy_in_blocks(char* in, const char* limit, const char* text_end, char* out) {
     const Copied blocks = copy_whole_blocks<Ops>(in, limit, text_end, out);
-    return yy_copy_portable(blocks.in, limit, text_end, blocks.out);
+    return Ops::copy_rest(blocks.in, limit, text_end, blocks.out);
 }
 
 // Copies the n bytes at `from` to `to`, n at most W, in at most two

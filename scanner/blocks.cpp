@@ -192,16 +192,20 @@ std::size_t copy_to_end_emulated(const char* text, char* in, const char* text_en
     return copy_to_end<Ops>(text, in, text_end, out);
 }
 
-// The vector paths in portable code, each handing a text too short for its
-// blocks to the one below it, as on the processor (blocks_x86.cpp).
+// The vector paths in portable code, each handing a text, or the bytes
+// behind its whole blocks, too short for its blocks to the one below it, as
+// on the processor (blocks_x86.cpp).
 struct EmulatedSse2 : PortableOps<16, PackInRegisters> {
     static constexpr FinalCopier copy_short_text = yy_copy_portable_to_end;
+    static constexpr BlockCopier copy_rest = yy_copy_portable;
 };
 struct EmulatedAvx2 : PortableOps<32, PackByTable> {
     static constexpr FinalCopier copy_short_text = copy_to_end_emulated<EmulatedSse2>;
+    static constexpr BlockCopier copy_rest = copy_emulated<EmulatedSse2>;
 };
 struct EmulatedAvx512 : PortableOps<64, PackByCompress> {
     static constexpr FinalCopier copy_short_text = copy_to_end_emulated<EmulatedAvx2>;
+    static constexpr BlockCopier copy_rest = copy_emulated<EmulatedAvx2>;
 };
 
 using EmulatedNeon = NeonOps<PortableNeon>;

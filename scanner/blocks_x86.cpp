@@ -46,6 +46,7 @@ namespace {
 
 struct Sse2 {
     static constexpr FinalCopier copy_short_text = yy_copy_portable_to_end;
+    static constexpr BlockCopier copy_rest = yy_copy_portable;
     static constexpr std::size_t WIDTH = 16;
     static constexpr bool COPIES_TAGLESS_BLOCKS = true;
     BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) __m128i load(const char* p) {
@@ -127,6 +128,7 @@ BR2NL_COPIERS(sse2, Sse2, BR2NL_SSE2_FEATURES)
 
 struct Avx2 {
     static constexpr FinalCopier copy_short_text = copy_to_end_sse2;
+    static constexpr BlockCopier copy_rest = copy_sse2;
     static constexpr std::size_t WIDTH = 32;
     static constexpr bool COPIES_TAGLESS_BLOCKS = true;
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) __m256i load(const char* p) {
@@ -195,6 +197,7 @@ BR2NL_COPIERS(avx2, Avx2, BR2NL_AVX2_FEATURES)
 // blend has turned into the newline.
 struct Avx512 {
     static constexpr FinalCopier copy_short_text = copy_to_end_avx2;
+    static constexpr BlockCopier copy_rest = copy_avx2;
     static constexpr std::size_t WIDTH = 64;
     static constexpr bool COPIES_TAGLESS_BLOCKS = false;
     BR2NL_PRIMITIVE(BR2NL_AVX512_FEATURES) std::uint64_t equal(const char* p, char byte) {

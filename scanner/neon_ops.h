@@ -36,6 +36,7 @@ struct NeonOps {
     static constexpr std::size_t WIDTH = 16;
     static constexpr bool COPIES_TAGLESS_BLOCKS = true;
     static constexpr FinalCopier copy_short_text = yy_copy_portable_to_end;
+    static constexpr BlockCopier copy_rest = yy_copy_portable;
 
     // Advanced SIMD has no instruction that gathers a bit of each byte (no
     // movemask). A compare leaves 0xff or 0 in each byte: each keeps its

@@ -69,6 +69,7 @@ struct WordOps {
     // of shifts per word, costs more than the branch's misses.
     static constexpr bool COPIES_TAGLESS_BLOCKS = true;
     static constexpr FinalCopier copy_short_text = yy_copy_portable_to_end;
+    static constexpr BlockCopier copy_rest = yy_copy_portable;
 
     static std::uint64_t equal(const char* p, char byte) {
         std::uint64_t mask = 0;
