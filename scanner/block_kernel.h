@@ -41,14 +41,13 @@ namespace br2nl {
 //                                never more.
 //   pack_kept(in, tags, keep, out)   optional: as pack(), but writes only
 //                                the kept bytes, where a masked store can
-//   copy_short_text              the FinalCopier (blocks.h) for a text
-//                                shorter than W bytes: the next narrower
-//                                path's, which the processor has too, or
-//                                yy_copy_portable_to_end
-//   copy_rest                    the BlockCopier for the bytes behind the
+//   NARROWER                     the copiers (blocks.h) of the next
+//                                narrower path, which the processor has
+//                                too, or BYTE_COPIERS: its final copier
+//                                takes a text shorter than W bytes, its
+//                                scanner's copier the bytes behind the
 //                                last whole block, fewer than W plus
-//                                LOOKAHEAD: likewise the next narrower
-//                                path's, or yy_copy_portable
+//                                LOOKAHEAD
 //   tags(p)                      optional: the mask of the W bytes at p
 //                                where a tag begins, its lookahead behind
 //                                them, by the Ops' own means: the vector
@@ -323,7 +322,7 @@ BR2NL_INLINE Copied copy_whole_blocks(char* in, const char* limit, const char* t
 template <class Ops>
 BR2NL_INLINE Copied copy_in_blocks(char* in, const char* limit, const char* text_end, char* out) {
     const Copied blocks = copy_whole_blocks<Ops>(in, limit, text_end, out);
-    return Ops::copy_rest(blocks.in, limit, text_end, blocks.out);
+    return Ops::NARROWER.copy(blocks.in, limit, text_end, blocks.out);
 }
 
 // Copies the n bytes at `from` to `to`, n at most W, in at most two
@@ -379,11 +378,11 @@ BR2NL_INLINE char* copy_last_block(const char* block, const char* in, const char
 // The conversions' copier (FinalCopier in blocks.h): whole blocks, byte by
 // byte the at most LOOKAHEAD - 1 bytes before the last block, which have
 // their lookahead, and the last block. A text shorter than a block goes to
-// the copier of the next narrower path, Ops::copy_short_text.
+// the final copier of the next narrower path, Ops::NARROWER.
 template <class Ops>
 BR2NL_INLINE std::size_t copy_to_end(const char* text, char* in, const char* text_end, char* out) {
     constexpr auto BLOCK = static_cast<std::ptrdiff_t>(Ops::WIDTH);
-    if (text_end - text < BLOCK) return Ops::copy_short_text(text, in, text_end, out);
+    if (text_end - text < BLOCK) return Ops::NARROWER.copy_to_end(text, in, text_end, out);
     Copied copied = copy_whole_blocks<Ops>(in, text_end, text_end, out);
     const char* const last = text_end - BLOCK;
     if (copied.in < last) copied = yy_copy_portable(copied.in, last, text_end, copied.out);

@@ -192,26 +192,23 @@ std::size_t copy_to_end_emulated(const char* text, char* in, const char* text_en
     return copy_to_end<Ops>(text, in, text_end, out);
 }
 
+template <class Ops>
+inline constexpr BlockCopiers EMULATED_COPIERS{copy_emulated<Ops>, copy_to_end_emulated<Ops>};
+
 // The vector paths in portable code, each handing a text, or the bytes
 // behind its whole blocks, too short for its blocks to the one below it, as
 // on the processor (blocks_x86.cpp).
 struct EmulatedSse2 : PortableOps<16, PackInRegisters> {
-    static constexpr FinalCopier copy_short_text = yy_copy_portable_to_end;
-    static constexpr BlockCopier copy_rest = yy_copy_portable;
+    static constexpr BlockCopiers NARROWER = BYTE_COPIERS;
 };
 struct EmulatedAvx2 : PortableOps<32, PackByTable> {
-    static constexpr FinalCopier copy_short_text = copy_to_end_emulated<EmulatedSse2>;
-    static constexpr BlockCopier copy_rest = copy_emulated<EmulatedSse2>;
+    static constexpr BlockCopiers NARROWER = EMULATED_COPIERS<EmulatedSse2>;
 };
 struct EmulatedAvx512 : PortableOps<64, PackByCompress> {
-    static constexpr FinalCopier copy_short_text = copy_to_end_emulated<EmulatedAvx2>;
-    static constexpr BlockCopier copy_rest = copy_emulated<EmulatedAvx2>;
+    static constexpr BlockCopiers NARROWER = EMULATED_COPIERS<EmulatedAvx2>;
 };
 
 using EmulatedNeon = NeonOps<PortableNeon>;
-
-template <class Ops>
-inline constexpr BlockCopiers EMULATED_COPIERS{copy_emulated<Ops>, copy_to_end_emulated<Ops>};
 
 const BlockCopiers* emulated_copiers(BlockPath path) {
     switch (path) {

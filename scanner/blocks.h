@@ -93,6 +93,10 @@ const char* yy_block_path_name(BlockPath path);
 Copied yy_copy_portable(char* in, const char* limit, const char* text_end, char* out);
 std::size_t yy_copy_portable_to_end(const char* text, char* in, const char* text_end, char* out);
 
+// Those two as a pair: what the narrowest block paths hand the bytes
+// their blocks leave.
+inline constexpr BlockCopiers BYTE_COPIERS{yy_copy_portable, yy_copy_portable_to_end};
+
 #if defined(__x86_64__)
 // The native copiers of `path` when this processor has every feature they
 // use, else null (blocks_x86.cpp).

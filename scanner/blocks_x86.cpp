@@ -42,11 +42,10 @@ namespace {
     std::size_t copy_to_end_##name(const char* text, char* in, const char* text_end, char* out) {\
         return copy_to_end<Ops>(text, in, text_end, out);                                      \
     }                                                                                          \
-    const BlockCopiers name##_copiers{copy_##name, copy_to_end_##name};
+    constexpr BlockCopiers name##_copiers{copy_##name, copy_to_end_##name};
 
 struct Sse2 {
-    static constexpr FinalCopier copy_short_text = yy_copy_portable_to_end;
-    static constexpr BlockCopier copy_rest = yy_copy_portable;
+    static constexpr BlockCopiers NARROWER = BYTE_COPIERS;
     static constexpr std::size_t WIDTH = 16;
     static constexpr bool COPIES_TAGLESS_BLOCKS = true;
     BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) __m128i load(const char* p) {
@@ -127,8 +126,7 @@ struct Sse2 {
 BR2NL_COPIERS(sse2, Sse2, BR2NL_SSE2_FEATURES)
 
 struct Avx2 {
-    static constexpr FinalCopier copy_short_text = copy_to_end_sse2;
-    static constexpr BlockCopier copy_rest = copy_sse2;
+    static constexpr BlockCopiers NARROWER = sse2_copiers;
     static constexpr std::size_t WIDTH = 32;
     static constexpr bool COPIES_TAGLESS_BLOCKS = true;
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) __m256i load(const char* p) {
@@ -196,8 +194,7 @@ BR2NL_COPIERS(avx2, Avx2, BR2NL_AVX2_FEATURES)
 // One compress leaves out the bytes behind each tag's first one, which a
 // blend has turned into the newline.
 struct Avx512 {
-    static constexpr FinalCopier copy_short_text = copy_to_end_avx2;
-    static constexpr BlockCopier copy_rest = copy_avx2;
+    static constexpr BlockCopiers NARROWER = avx2_copiers;
     static constexpr std::size_t WIDTH = 64;
     static constexpr bool COPIES_TAGLESS_BLOCKS = false;
     BR2NL_PRIMITIVE(BR2NL_AVX512_FEATURES) std::uint64_t equal(const char* p, char byte) {

@@ -35,8 +35,7 @@ struct NeonOps {
     using Bytes = typename V::Bytes;
     static constexpr std::size_t WIDTH = 16;
     static constexpr bool COPIES_TAGLESS_BLOCKS = true;
-    static constexpr FinalCopier copy_short_text = yy_copy_portable_to_end;
-    static constexpr BlockCopier copy_rest = yy_copy_portable;
+    static constexpr BlockCopiers NARROWER = BYTE_COPIERS;
 
     // Advanced SIMD has no instruction that gathers a bit of each byte (no
     // movemask). A compare leaves 0xff or 0 in each byte: each keeps its

@@ -68,8 +68,7 @@ struct WordOps {
     // A block with a TAG_BEGIN but no tag is copied: the pack, three steps
     // of shifts per word, costs more than the branch's misses.
     static constexpr bool COPIES_TAGLESS_BLOCKS = true;
-    static constexpr FinalCopier copy_short_text = yy_copy_portable_to_end;
-    static constexpr BlockCopier copy_rest = yy_copy_portable;
+    static constexpr BlockCopiers NARROWER = BYTE_COPIERS;
 
     static std::uint64_t equal(const char* p, char byte) {
         std::uint64_t mask = 0;
