@@ -21,8 +21,13 @@ extern "C" int yywrap() { return 1; }
 
 namespace {
 
-// The output stream: fully buffered, like a file or a pipe, and its
-// bytes dropped, or kept while the output is checked.
+// The output stream: its bytes dropped, or kept while the output is
+// checked. Unbuffered, as the filter makes its standard output when that
+// is a file or a pipe: the scanner hands its output over in blocks of up
+// to 128 KiB, and a stream with a smaller buffer of its own copies about
+// half of each block into it (glibc fills the buffer before it writes
+// whole buffers past it), a copy that the filter does not make and that
+// took 5 to 17 percent of the time here.
 std::string* kept_output = nullptr;
 
 ssize_t sink_write(void*, const char* buf, size_t size) {
@@ -31,11 +36,10 @@ ssize_t sink_write(void*, const char* buf, size_t size) {
 }
 
 std::FILE* open_sink() {
-    static char buffer[1 << 16];
     cookie_io_functions_t io{};
     io.write = sink_write;
     std::FILE* f = fopencookie(nullptr, "w", io);
-    setvbuf(f, buffer, _IOFBF, sizeof buffer);
+    setvbuf(f, nullptr, _IONBF, 0);
     return f;
 }
 
