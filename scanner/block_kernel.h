@@ -53,6 +53,9 @@ namespace br2nl {
 //                                them, by the Ops' own means: the vector
 //                                paths' tags_by_case() in their lanes; the
 //                                words' zero tests
+//   last_tags(p)                 optional, with tags(): the same for the last
+//                                block of a text, which has no lookahead,
+//                                as if zeros followed it
 //   lanes_equal(p, byte), tag_lanes(p), mask_of_4(a, b, c, d),
 //   any_of_4(a, b, c, d)         optional: a compare, and the tags of the
 //                                block at p, whose results stay in a
@@ -138,6 +141,17 @@ BR2NL_INLINE std::uint64_t tags_with_lookahead(const char* p, std::uint64_t begi
         return Ops::tags(p);
     else
         return tags_in_block<Ops>(p, begins);
+}
+
+// The tags of a text's last block at p, where `begins` are the lanes
+// still to do that hold a TAG_BEGIN; as tags_in_block() finds them for
+// LAST, or by the Ops' own means.
+template <class Ops>
+BR2NL_INLINE std::uint64_t tags_in_last_block(const char* p, std::uint64_t begins) {
+    if constexpr (requires { Ops::last_tags(p); })
+        return Ops::last_tags(p) & begins;
+    else
+        return tags_in_block<Ops, true>(p, begins);
 }
 
 // The Ops that make one mask of a step of four blocks.
@@ -358,7 +372,7 @@ BR2NL_INLINE char* copy_last_block(const char* block, const char* in, const char
     if (n == 0) return out;
     const std::uint64_t todo = BLOCK_MASK<W> >> (W - n) << (W - n);
     const std::uint64_t begins = Ops::equal(block, TAG_BEGIN) & todo;
-    const std::uint64_t tags = begins ? tags_in_block<Ops, true>(block, begins) : 0;
+    const std::uint64_t tags = begins ? tags_in_last_block<Ops>(block, begins) : 0;
     if (tags == 0) {
         copy_up_to<W>(in, n, out);
         return out + n;
@@ -575,6 +589,13 @@ struct PortableOps {
         requires Pack::TAGS_BY_CASE
     {
         return tags_by_case<W>(p);
+    }
+    static std::uint64_t last_tags(const char* p)
+        requires Pack::TAGS_BY_CASE
+    {
+        char padded[W + LOOKAHEAD] = {};
+        std::memcpy(padded, p, W);
+        return tags_by_case<W>(padded);
     }
     static void copy(const char* in, char* out) { std::memmove(out, in, W); }
     static std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep, char* out) {

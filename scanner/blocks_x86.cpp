@@ -10,6 +10,9 @@
 
 #include <immintrin.h>
 
+#include <array>
+#include <type_traits>
+
 #include "block_kernel.h"
 
 // The feature lists: F names a feature, SEP stands between two. AVX-512's
@@ -33,16 +36,34 @@ namespace {
 
 // A path's copiers, built with its features; each path's follow its Ops,
 // so that the next wider path can hand it a text too short for its own.
-#define BR2NL_COPIERS(name, Ops, FEATURES)                                                     \
+// A text of at most SHORT_TEXT_MAX bytes goes through ShortOps, the same
+// instructions with their constants taken another way (see Avx2Path).
+// The final copier hands on a text too short for a block before anything
+// else and leaves the blocks to a function of their own, so that the
+// registers they need are saved only when there are blocks.
+#define BR2NL_COPIERS(name, Ops, ShortOps, FEATURES)                                           \
     BR2NL_TARGET(FEATURES)                                                                     \
     Copied copy_##name(char* in, const char* limit, const char* text_end, char* out) {         \
         return copy_in_blocks<Ops>(in, limit, text_end, out);                                  \
     }                                                                                          \
-    BR2NL_TARGET(FEATURES)                                                                     \
-    std::size_t copy_to_end_##name(const char* text, char* in, const char* text_end, char* out) {\
+    BR2NL_TARGET(FEATURES) __attribute__((noinline))                                           \
+    std::size_t copy_blocks_to_end_##name(const char* text, char* in, const char* text_end, char* out) {\
+        if constexpr (!std::is_same_v<Ops, ShortOps>)                                          \
+            if (text_end - text <= SHORT_TEXT_MAX) return copy_to_end<ShortOps>(text, in, text_end, out); \
         return copy_to_end<Ops>(text, in, text_end, out);                                      \
     }                                                                                          \
+    BR2NL_TARGET(FEATURES)                                                                     \
+    std::size_t copy_to_end_##name(const char* text, char* in, const char* text_end, char* out) {\
+        if (text_end - text < static_cast<std::ptrdiff_t>(Ops::WIDTH))                         \
+            return Ops::NARROWER.copy_to_end(text, in, text_end, out);                         \
+        return copy_blocks_to_end_##name(text, in, text_end, out);                             \
+    }                                                                                          \
     constexpr BlockCopiers name##_copiers{copy_##name, copy_to_end_##name};
+
+// The longest text that the conversions copy as a short one: up to four
+// of AVX2's steps, whose copy runs each instruction a few times at most.
+// Measured, 64 and 256 bytes both took less time that way.
+constexpr std::ptrdiff_t SHORT_TEXT_MAX = 256;
 
 struct Sse2 {
     static constexpr BlockCopiers NARROWER = BYTE_COPIERS;
@@ -68,13 +89,25 @@ struct Sse2 {
     // through a function built without AVX2, even one always inlined, so
     // the two cannot be one template.
     BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) std::uint64_t tags(const char* p) {
+        return tags_of(load(p), load(p + 1), load(p + 2), load(p + 3));
+    }
+    // The last block of a text has no bytes behind it: the block moved by
+    // one to three bytes stands for them, zeros shifted in, which no tag
+    // holds.
+    BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) std::uint64_t last_tags(const char* p) {
+        const __m128i first = load(p);
+        return tags_of(first, _mm_srli_si128(first, 1), _mm_srli_si128(first, 2), _mm_srli_si128(first, 3));
+    }
+    // The lanes where a tag's four bytes are `first` to `fourth`.
+    BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) std::uint64_t tags_of(__m128i first, __m128i second, __m128i third,
+                                                              __m128i fourth) {
         static_assert(TAG_MIDDLES_BY_CASE);
-        const __m128i second = load(p + 1);
         const __m128i folded =
             _mm_cmpeq_epi8(_mm_or_si128(second, _mm_set1_epi8(CASE_BIT)), _mm_set1_epi8(TAG_SECOND_FOLDED));
         const __m128i same_case =
-            _mm_cmpeq_epi8(_mm_xor_si128(second, load(p + 2)), _mm_set1_epi8(TAG_MIDDLE_DIFFERENCE));
-        const __m128i ends = _mm_and_si128(lanes_equal(p, TAG_BEGIN), lanes_equal(p + 3, TAG_LAST));
+            _mm_cmpeq_epi8(_mm_xor_si128(second, third), _mm_set1_epi8(TAG_MIDDLE_DIFFERENCE));
+        const __m128i ends = _mm_and_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8(TAG_BEGIN)),
+                                           _mm_cmpeq_epi8(fourth, _mm_set1_epi8(TAG_LAST)));
         return mask_of(_mm_and_si128(ends, _mm_and_si128(folded, same_case)));
     }
     BR2NL_PRIMITIVE(BR2NL_SSE2_FEATURES) void copy(const char* in, char* out) {
@@ -123,9 +156,53 @@ struct Sse2 {
     }
 };
 
-BR2NL_COPIERS(sse2, Sse2, BR2NL_SSE2_FEATURES)
+BR2NL_COPIERS(sse2, Sse2, Sse2, BR2NL_SSE2_FEATURES)
 
-struct Avx2 {
+// The AVX2 path's constant vectors: 32 copies of one byte, or the bits of
+// a lane (lanes_of()). g++ builds each from an immediate, with three
+// instructions, in every branch that uses it, where clang folds a load of
+// it into the instruction that uses it. A loop keeps them in registers,
+// and there building costs nothing; but the copy of a short text runs
+// each use about once, and in a 64-byte text they were a fifth of its
+// instructions (bench/README.md). So a short text loads them from tables
+// whose address is hidden from the compiler, which can then neither build
+// them from immediates again nor take them out of a loop: a loop that
+// loads its constants in every block is a fifth slower on UTF-16.
+struct BuiltConstants {
+    BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) __m256i bytes(char byte) { return _mm256_set1_epi8(byte); }
+    BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) __m256i lane_bits() {
+        return _mm256_set1_epi64x(static_cast<long long>(LANE_BITS));
+    }
+    // Bit i % 8 of mask byte i / 8, in byte i of each 8.
+    static constexpr std::uint64_t LANE_BITS = 0x8040201008040201;
+};
+
+// Row b holds 32 bytes b, row 256 the lane bits.
+struct alignas(32) ConstantRows {
+    std::array<std::array<std::uint8_t, 32>, 257> rows;
+};
+
+inline constexpr ConstantRows CONSTANT_ROWS = [] {
+    ConstantRows table{};
+    for (unsigned b = 0; b < 256; ++b) table.rows[b].fill(static_cast<std::uint8_t>(b));
+    for (unsigned i = 0; i < 32; ++i)
+        table.rows[256][i] = static_cast<std::uint8_t>(BuiltConstants::LANE_BITS >> (8 * (i % 8)));
+    return table;
+}();
+
+struct LoadedConstants {
+    // The rows at an address the empty asm says it may have changed.
+    BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) __m256i row(std::size_t r) {
+        const ConstantRows* table = &CONSTANT_ROWS;
+        asm("" : "+r"(table));
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(table->rows[r].data()));
+    }
+    BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) __m256i bytes(char byte) { return row(static_cast<unsigned char>(byte)); }
+    BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) __m256i lane_bits() { return row(256); }
+};
+
+template <class Constants>
+struct Avx2Path {
     static constexpr BlockCopiers NARROWER = sse2_copiers;
     static constexpr std::size_t WIDTH = 32;
     static constexpr bool COPIES_TAGLESS_BLOCKS = true;
@@ -133,7 +210,7 @@ struct Avx2 {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) __m256i lanes_equal(const char* p, char byte) {
-        return _mm256_cmpeq_epi8(load(p), _mm256_set1_epi8(byte));
+        return _mm256_cmpeq_epi8(load(p), Constants::bytes(byte));
     }
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) std::uint64_t mask_of(__m256i lanes) {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes));
@@ -146,13 +223,26 @@ struct Avx2 {
     // where comparing each tag's own takes four compares and their ands,
     // and the loop keeps two constants fewer in registers.
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) std::uint64_t tags(const char* p) {
+        return tags_of(load(p), load(p + 1), load(p + 2), load(p + 3));
+    }
+    // As SSE2's: the block moved by one to three bytes, zeros shifted in,
+    // stands for the bytes a text's last block lacks. A move across the
+    // two halves takes the upper half, zeros above it, and an align.
+    BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) std::uint64_t last_tags(const char* p) {
+        const __m256i first = load(p);
+        const __m256i upper = _mm256_permute2x128_si256(first, first, 0x81);
+        return tags_of(first, _mm256_alignr_epi8(upper, first, 1), _mm256_alignr_epi8(upper, first, 2),
+                       _mm256_alignr_epi8(upper, first, 3));
+    }
+    BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) std::uint64_t tags_of(__m256i first, __m256i second, __m256i third,
+                                                              __m256i fourth) {
         static_assert(TAG_MIDDLES_BY_CASE);
-        const __m256i second = load(p + 1);
-        const __m256i folded = _mm256_cmpeq_epi8(_mm256_or_si256(second, _mm256_set1_epi8(CASE_BIT)),
-                                                 _mm256_set1_epi8(TAG_SECOND_FOLDED));
-        const __m256i same_case = _mm256_cmpeq_epi8(_mm256_xor_si256(second, load(p + 2)),
-                                                    _mm256_set1_epi8(TAG_MIDDLE_DIFFERENCE));
-        const __m256i ends = _mm256_and_si256(lanes_equal(p, TAG_BEGIN), lanes_equal(p + 3, TAG_LAST));
+        const __m256i folded = _mm256_cmpeq_epi8(_mm256_or_si256(second, Constants::bytes(CASE_BIT)),
+                                                 Constants::bytes(TAG_SECOND_FOLDED));
+        const __m256i same_case =
+            _mm256_cmpeq_epi8(_mm256_xor_si256(second, third), Constants::bytes(TAG_MIDDLE_DIFFERENCE));
+        const __m256i ends = _mm256_and_si256(_mm256_cmpeq_epi8(first, Constants::bytes(TAG_BEGIN)),
+                                              _mm256_cmpeq_epi8(fourth, Constants::bytes(TAG_LAST)));
         return mask_of(_mm256_and_si256(ends, _mm256_and_si256(folded, same_case)));
     }
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) void copy(const char* in, char* out) {
@@ -164,7 +254,7 @@ struct Avx2 {
         const __m256i spread = _mm256_shuffle_epi8(
             _mm256_set1_epi32(static_cast<int>(mask)),
             _mm256_setr_epi64x(0, 0x0101010101010101, 0x0202020202020202, 0x0303030303030303));
-        const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201));
+        const __m256i bit = Constants::lane_bits();
         return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
     }
     // The shuffle rows of 16 bytes whose keep mask is `keep16`: the lower
@@ -179,7 +269,7 @@ struct Avx2 {
     // it, so that no store waits for another.
     BR2NL_PRIMITIVE(BR2NL_AVX2_FEATURES) std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep,
                                                          char* out) {
-        const __m256i newlined = _mm256_blendv_epi8(load(in), _mm256_set1_epi8('\n'), lanes_of(tags));
+        const __m256i newlined = _mm256_blendv_epi8(load(in), Constants::bytes('\n'), lanes_of(tags));
         const auto kept = static_cast<unsigned>(keep);
         const __m256i rows = _mm256_inserti128_si256(_mm256_castsi128_si256(rows_16(kept & 0xffff)), rows_16(kept >> 16), 1);
         const __m256i packed = _mm256_shuffle_epi8(newlined, rows);
@@ -189,7 +279,8 @@ struct Avx2 {
     }
 };
 
-BR2NL_COPIERS(avx2, Avx2, BR2NL_AVX2_FEATURES)
+using Avx2 = Avx2Path<BuiltConstants>;
+BR2NL_COPIERS(avx2, Avx2, Avx2Path<LoadedConstants>, BR2NL_AVX2_FEATURES)
 
 // One compress leaves out the bytes behind each tag's first one, which a
 // blend has turned into the newline.
@@ -222,7 +313,7 @@ struct Avx512 {
     }
 };
 
-BR2NL_COPIERS(avx512, Avx512, BR2NL_AVX512_FEATURES)
+BR2NL_COPIERS(avx512, Avx512, Avx512, BR2NL_AVX512_FEATURES)
 
 }  // namespace
 
