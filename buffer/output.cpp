@@ -1,13 +1,14 @@
 #include "output.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "br2nl.h"
 #include "fatal.h"
 
 namespace br2nl {
 
-char yy_out_buf[OUTPUT_BUFFER_SIZE];
+char yy_out_buf[OUTPUT_STORE_SIZE];
 char* yy_out_pos = yy_out_buf;
 
 namespace {
@@ -26,15 +27,8 @@ Gathered take_gathered() {
     return g;
 }
 
-}  // namespace
-
-void yy_default_output() {
-    if (!yyout) yyout = stdout;
-}
-
-bool yy_output_hand_over() {
-    yy_default_output();
-    const Gathered g = take_gathered();
+// Writes the gathered bytes `g`, taken out of the buffer, to yyout.
+bool write_gathered(Gathered g) {
     // The ordinary, locking fwrite(): a host's other threads may write to
     // the same stream, and one call per block makes the lock cheap.
     //
@@ -46,6 +40,33 @@ bool yy_output_hand_over() {
     // failure of yyout's own buffer that an earlier call left behind.
     if (g.len > 0 && std::fwrite(g.text, 1, g.len, yyout) != g.len) return false;
     return !std::ferror(yyout);
+}
+
+}  // namespace
+
+void yy_default_output() {
+    if (!yyout) yyout = stdout;
+}
+
+bool yy_output_hand_over() {
+    yy_default_output();
+    return write_gathered(take_gathered());
+}
+
+bool yy_output_hand_over_block() {
+    const auto gathered = static_cast<std::size_t>(yy_out_pos - yy_out_buf);
+    if (gathered <= OUTPUT_BUFFER_SIZE) return yy_output_hand_over();
+    yy_default_output();
+    // The bytes past the block wait outside the buffer while it is written,
+    // and go back to its front only once the write has succeeded.
+    char past_block[OUTPUT_SLACK];
+    const std::size_t past = gathered - OUTPUT_BUFFER_SIZE;
+    std::memcpy(past_block, yy_out_buf + OUTPUT_BUFFER_SIZE, past);
+    yy_out_pos = yy_out_buf;
+    if (!write_gathered({yy_out_buf, OUTPUT_BUFFER_SIZE})) return false;
+    std::memcpy(yy_out_buf, past_block, past);
+    yy_out_pos = yy_out_buf + past;
+    return true;
 }
 
 bool yy_output_flush() { return yy_output_hand_over() && std::fflush(yyout) == 0; }

@@ -174,12 +174,17 @@ void yy_prepare_scan() {
     yy_load_buffer_state();
 }
 
+// The block path's room before each copy fits behind a full block of
+// output, so that a block is handed over whole as soon as the copies
+// fill it (output.h).
+static_assert(2 * BLOCK_SIZE_MAX <= OUTPUT_SLACK);
+
 void yy_copy_decided_text() {
     char* in = yy_c_buf_p;
     *in = yy_hold_char;
     char* const text_end = yy_current_buffer->yy_ch_buf + yy_n_chars;
     while (in < text_end) {
-        if (yy_output_room() < 2 * BLOCK_SIZE_MAX && !yy_output_hand_over()) yy_output_failed();
+        if (yy_output_room() < 2 * BLOCK_SIZE_MAX && !yy_output_hand_over_block()) yy_output_failed();
         const std::size_t room = yy_output_room();
         const char* const limit = static_cast<std::size_t>(text_end - in) > room ? in + room : text_end;
         const Copied copied = yy_block_copiers_in_use().copy(in, limit, text_end, yy_out_pos);

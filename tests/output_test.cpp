@@ -58,10 +58,10 @@ TEST(Output, ALargeBufferGoesOutInFullBlocks) {
     yy_delete_buffer(b);
     EXPECT_EQ(out, reference_br2nl(input));
     ASSERT_GT(writes.size(), 2u);
-    for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
-        EXPECT_LE(writes[i].size(), OUTPUT_BUFFER_SIZE);
-        EXPECT_GT(writes[i].size(), OUTPUT_BUFFER_SIZE - 2 * 64) << "write " << i << " of a full buffer";
-    }
+    // Whole blocks, not a few bytes short of them: a file written from its
+    // start gets every block at a multiple of the block size.
+    for (std::size_t i = 0; i + 1 < writes.size(); ++i)
+        EXPECT_EQ(writes[i].size(), OUTPUT_BUFFER_SIZE) << "write " << i << " of a full buffer";
 }
 
 TEST(OutputDeathTest, WhatWasScannedReachesYyoutBeforeAFatalExit) {
