@@ -1,25 +1,40 @@
 #include "descriptor_conversion.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace br2nl {
 namespace {
 
 // As large as the buffer the filter reads standard input into: one read
-// call per 128 KiB of a file, as cat makes.
+// call per 128 KiB of a file, as cat makes. Output that need not leave at
+// once leaves in blocks of the same size, as the scanner's does
+// (buffer/output.h): a file written from its start then receives each at
+// a multiple of 128 KiB, which Linux caches in one piece where a few
+// bytes less would take six.
 constexpr std::size_t READ_SIZE = 1 << 17;
 
 char read_buffer[READ_SIZE];
-// A conversion writes at most what it reads plus the bytes it held back.
-char converted[READ_SIZE + BR2NL_HELD_MAX];
+// The converted bytes not yet written, fewer than a block, then a
+// conversion, which writes at most what it reads plus the bytes it held
+// back.
+char converted[2 * READ_SIZE + BR2NL_HELD_MAX];
 
 ssize_t read_again_if_interrupted(int in, char* dest, std::size_t size) {
     for (;;) {
         const ssize_t n = read(in, dest, size);
         if (n >= 0 || errno != EINTR) return n;
     }
+}
+
+// Regular files and block devices hand out what they hold at once: output
+// kept back for their next read is not kept waiting.
+bool never_waits(int fd) {
+    struct stat st {};
+    return fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
 }
 
 }  // namespace
@@ -37,14 +52,28 @@ int write_all(int out, const char* bytes, std::size_t count, WriteCall write) {
 
 Transfer convert_descriptor(int in, int out, br2nl_stream* stream, WriteCall write) {
     Transfer t{Transfer::Failed::NOTHING, 0, 0, 0};
+    const bool in_whole_blocks = never_waits(in);
+    std::size_t kept = 0;  // converted, not yet written: the front of `converted`
+    // Writes the first `count` converted bytes and keeps the rest.
+    const auto write_out = [&](std::size_t count) {
+        if (const int error = write_all(out, converted, count, write)) return error;
+        t.bytes_out += count;
+        kept -= count;
+        std::memmove(converted, converted + count, kept);
+        return 0;
+    };
     for (;;) {
         const ssize_t n = read_again_if_interrupted(in, read_buffer, READ_SIZE);
-        if (n == 0) return t;
-        if (n < 0) return {Transfer::Failed::READ, errno, t.bytes_in, t.bytes_out};
+        if (n <= 0) {
+            const int read_error = n < 0 ? errno : 0;
+            if (const int error = write_out(kept)) return {Transfer::Failed::WRITE, error, t.bytes_in, t.bytes_out};
+            if (n < 0) return {Transfer::Failed::READ, read_error, t.bytes_in, t.bytes_out};
+            return t;
+        }
         t.bytes_in += static_cast<std::uint64_t>(n);
-        const std::size_t len = br2nl_stream_convert(stream, converted, read_buffer, static_cast<std::size_t>(n));
-        if (const int error = write_all(out, converted, len, write)) return {Transfer::Failed::WRITE, error, t.bytes_in, t.bytes_out};
-        t.bytes_out += len;
+        kept += br2nl_stream_convert(stream, converted + kept, read_buffer, static_cast<std::size_t>(n));
+        const std::size_t count = in_whole_blocks ? kept - kept % READ_SIZE : kept;
+        if (const int error = write_out(count)) return {Transfer::Failed::WRITE, error, t.bytes_in, t.bytes_out};
     }
 }
 

@@ -24,11 +24,12 @@ struct Transfer {
 };
 
 // Reads `in` to its end, 128 KiB at a time, converts each read with
-// `stream` and writes the result to `out` with `write` before it reads
-// again: what has been read is written before a read that may wait (a
-// pipe, a FIFO, a terminal), and all of it when the input ends, except the
-// first bytes of a tag that the input ends in, which `stream` keeps for
-// what follows. Stops at the first failure.
+// `stream` and writes the result to `out` with `write`: before a read that
+// may wait (a pipe, a FIFO, a terminal), all that has been read; from a
+// regular file or a block device, whole blocks of 128 KiB, the rest kept
+// for the next read. When the input ends or a read fails, all of it is
+// written, except the first bytes of a tag that the input ends in, which
+// `stream` keeps for what follows. Stops at the first failure.
 Transfer convert_descriptor(int in, int out, br2nl_stream* stream, WriteCall write);
 
 // Writes the bytes `stream` holds back, as they are, and readies it for a
