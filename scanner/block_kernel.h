@@ -389,18 +389,25 @@ BR2NL_INLINE char* copy_last_block(const char* block, const char* in, const char
     }
 }
 
-// The conversions' copier (FinalCopier in blocks.h): whole blocks, byte by
-// byte the at most LOOKAHEAD - 1 bytes before the last block, which have
-// their lookahead, and the last block. A text shorter than a block goes to
-// the final copier of the next narrower path, Ops::NARROWER.
+// The conversions' copier (FinalCopier in blocks.h) for a text of at least
+// a block, which therefore needs no `text`: whole blocks, byte by byte the at most LOOKAHEAD - 1 bytes
+// before the last block, which have their lookahead, and the last block.
 template <class Ops>
-BR2NL_INLINE std::size_t copy_to_end(const char* text, char* in, const char* text_end, char* out) {
+BR2NL_INLINE std::size_t copy_blocks_to_end(char* in, const char* text_end, char* out) {
     constexpr auto BLOCK = static_cast<std::ptrdiff_t>(Ops::WIDTH);
-    if (text_end - text < BLOCK) return Ops::NARROWER.copy_to_end(text, in, text_end, out);
     Copied copied = copy_whole_blocks<Ops>(in, text_end, text_end, out);
     const char* const last = text_end - BLOCK;
     if (copied.in < last) copied = yy_copy_portable(copied.in, last, text_end, copied.out);
     return static_cast<std::size_t>(copy_last_block<Ops>(last, copied.in, text_end, copied.out) - out);
+}
+
+// The conversions' copier: a text shorter than a block goes to the final
+// copier of the next narrower path, Ops::NARROWER.
+template <class Ops>
+BR2NL_INLINE std::size_t copy_to_end(const char* text, char* in, const char* text_end, char* out) {
+    if (text_end - text < static_cast<std::ptrdiff_t>(Ops::WIDTH))
+        return Ops::NARROWER.copy_to_end(text, in, text_end, out);
+    return copy_blocks_to_end<Ops>(in, text_end, out);
 }
 
 // The bits set in each 8-bit mask. A table, because without a popcount

@@ -49,8 +49,8 @@ namespace {
     BR2NL_TARGET(FEATURES) __attribute__((noinline))                                           \
     std::size_t copy_blocks_to_end_##name(const char* text, char* in, const char* text_end, char* out) {\
         if constexpr (!std::is_same_v<Ops, ShortOps>)                                          \
-            if (text_end - text <= SHORT_TEXT_MAX) return copy_to_end<ShortOps>(text, in, text_end, out); \
-        return copy_to_end<Ops>(text, in, text_end, out);                                      \
+            if (text_end - text <= SHORT_TEXT_MAX) return copy_blocks_to_end<ShortOps>(in, text_end, out); \
+        return copy_blocks_to_end<Ops>(in, text_end, out);                                     \
     }                                                                                          \
     BR2NL_TARGET(FEATURES)                                                                     \
     std::size_t copy_to_end_##name(const char* text, char* in, const char* text_end, char* out) {\
