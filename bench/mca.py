@@ -10,7 +10,7 @@ instructions, branches included, are written out between
 `# LLVM-MCA-BEGIN` and `# LLVM-MCA-END`, and llvm-mca runs them as a
 loop; the script prints its cycles per iteration and per 16 bytes.
 
-    bench/mca.py --compiler aarch64-linux-gnu-g++ --source scanner/blocks_arm.cpp \\
+    bench/mca.py --compiler aarch64-linux-gnu-g++ --source block_paths/blocks_arm.cpp \\
         --function copy_neon --width 16 --mtriple aarch64 --mcpu neoverse-n1
 
 The estimate leaves out what llvm-mca cannot see: mispredicted branches,

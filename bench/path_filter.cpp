@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "scanner/blocks.h"
-#include "support/filter.h"
+#include "block_paths/blocks.h"
+#include "filter/filter.h"
 
 int main(int argc, char** argv) {
     using br2nl::BlockPath;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "br2nl.h"
-#include "scanner/blocks.h"
+#include "block_paths/blocks.h"
 #include "testing/reference.h"
 
 // No further input after the end of a buffer.

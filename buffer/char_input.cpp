@@ -1,10 +1,10 @@
-#include "char_input.h"
+#include "buffer/char_input.h"
 
 #include <cstring>
 
-#include "fatal.h"
-#include "refill.h"
-#include "scan_state.h"
+#include "runtime/fatal.h"
+#include "buffer/refill.h"
+#include "buffer/scan_state.h"
 
 namespace br2nl {
 

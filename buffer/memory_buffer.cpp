@@ -2,9 +2,9 @@
 #include <climits>
 #include <cstring>
 
-#include "fatal.h"
-#include "memory.h"
-#include "scan_state.h"
+#include "runtime/fatal.h"
+#include "runtime/memory.h"
+#include "buffer/scan_state.h"
 
 using namespace br2nl;
 

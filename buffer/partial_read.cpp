@@ -16,7 +16,7 @@
 //
 // A refill looks at the stream's buffer and reads it in one step, under
 // the stream's lock, so that what it saw is what it reads.
-#include "partial_read.h"
+#include "buffer/partial_read.h"
 
 #include <poll.h>
 #include <sys/stat.h>
@@ -25,7 +25,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "stdio_peek.h"
+#include "buffer/stdio_peek.h"
 
 namespace br2nl {
 namespace {

@@ -1,4 +1,4 @@
-#include "refill.h"
+#include "buffer/refill.h"
 
 #include <cerrno>
 #include <climits>
@@ -7,11 +7,11 @@
 #include <cstring>
 #include <cwchar>
 
-#include "fatal.h"
-#include "memory.h"
-#include "output.h"
-#include "partial_read.h"
-#include "scan_state.h"
+#include "runtime/fatal.h"
+#include "runtime/memory.h"
+#include "runtime/output.h"
+#include "buffer/partial_read.h"
+#include "buffer/scan_state.h"
 
 namespace br2nl {
 namespace {

@@ -1,4 +1,4 @@
-#include "scan_state.h"
+#include "buffer/scan_state.h"
 
 FILE* yyin = nullptr;
 FILE* yyout = nullptr;

@@ -18,7 +18,7 @@
 //    an unbuffered stream reads only what it is asked for, and then the
 //    count is exact. So partial reads make the stream unbuffered, where
 //    the C standard allows it: before anything else is done with it.
-#include "stdio_peek.h"
+#include "buffer/stdio_peek.h"
 
 #if defined(BR2NL_STDIO_PEEK_FILE_FIELDS) || defined(BR2NL_STDIO_PEEK_FREADAHEAD)
 #include <stdio_ext.h>

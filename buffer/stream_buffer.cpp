@@ -2,11 +2,11 @@
 // them, and restarting the scanner on a stream.
 #include <unistd.h>
 
-#include "fatal.h"
-#include "memory.h"
-#include "partial_read.h"
-#include "scan_state.h"
-#include "stdio_peek.h"
+#include "runtime/fatal.h"
+#include "runtime/memory.h"
+#include "buffer/partial_read.h"
+#include "buffer/scan_state.h"
+#include "buffer/stdio_peek.h"
 
 using namespace br2nl;
 

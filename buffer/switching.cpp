@@ -1,7 +1,7 @@
 // Moving between buffers, and releasing them.
-#include "fatal.h"
-#include "memory.h"
-#include "scan_state.h"
+#include "runtime/fatal.h"
+#include "runtime/memory.h"
+#include "buffer/scan_state.h"
 
 using namespace br2nl;
 

@@ -39,6 +39,6 @@ add_custom_target(coverage_report
           -DPROFILES=${BR2NL_PROFILES} -DOUT=${PROJECT_BINARY_DIR}/report
           -DROOT=${PROJECT_SOURCE_DIR}
           "-DOBJECTS=${objects}"
-          "-DSOURCES=${PROJECT_SOURCE_DIR}/scanner\;${PROJECT_SOURCE_DIR}/buffer"
+          "-DSOURCES=${PROJECT_SOURCE_DIR}/scanner\;${PROJECT_SOURCE_DIR}/block_paths\;${PROJECT_SOURCE_DIR}/buffer\;${PROJECT_SOURCE_DIR}/runtime\;${PROJECT_SOURCE_DIR}/conversion"
           -P ${CMAKE_CURRENT_LIST_DIR}/coverage_report.cmake
   VERBATIM)

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "scanner/blocks.h"
+#include "block_paths/blocks.h"
 
 namespace br2nl::fuzzing {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "buffer/fatal.h"
-#include "buffer/output.h"
+#include "runtime/fatal.h"
+#include "runtime/output.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "automaton.h"
+#include "scanner/automaton.h"
 
 #include "buffer/scan_state.h"
 

@@ -3,7 +3,7 @@
 #ifndef BR2NL_SCANNER_AUTOMATON_H
 #define BR2NL_SCANNER_AUTOMATON_H
 
-#include "tables.h"
+#include "scanner/tables.h"
 
 namespace br2nl {
 

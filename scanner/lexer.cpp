@@ -1,12 +1,12 @@
 // The driver: yylex() and the rule actions.
 #include <cstdio>
 
-#include "buffer/fatal.h"
-#include "buffer/output.h"
+#include "runtime/fatal.h"
+#include "runtime/output.h"
 #include "buffer/refill.h"
 #include "buffer/scan_state.h"
 #include "scanner/automaton.h"
-#include "scanner/blocks.h"
+#include "block_paths/blocks.h"
 #include "scanner/driver.h"
 
 using namespace br2nl;

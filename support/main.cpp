@@ -1,4 +1,4 @@
 // The filter's process entry.
-#include "filter.h"
+#include "filter/filter.h"
 
 int main(int argc, char** argv) { return br2nl::run_filter(argc, argv); }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/descriptor_conversion.h"
+#include "filter/descriptor_conversion.h"
 #include "testing/reference.h"
 #include "testing/scratch_dir.h"
 

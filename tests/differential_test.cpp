@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "buffer/output.h"
-#include "scanner/block_kernel.h"
+#include "runtime/output.h"
+#include "block_paths/block_kernel.h"
 #include "testing/block_copiers.h"
 #include "testing/generated_inputs.h"
 #include "testing/reference.h"

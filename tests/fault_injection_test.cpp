@@ -5,7 +5,7 @@
 // would end it with a signal (or, in the sanitizer build, a report).
 //
 // This program defines the three memory wrappers itself. The linker then
-// never takes buffer/memory.o from the library, so the scanner's calls come
+// never takes runtime/memory.o from the library, so the scanner's calls come
 // here, and the library itself carries no test hook.
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "br2nl.h"
-#include "buffer/memory.h"
+#include "runtime/memory.h"
 #include "testing/fatal_message.h"
 #include "testing/streams.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "br2nl.h"
-#include "scanner/blocks.h"
+#include "block_paths/blocks.h"
 #include "testing/block_copiers.h"
 #include "testing/streams.h"
 

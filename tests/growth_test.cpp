@@ -15,7 +15,7 @@
 #include <string>
 
 #include "br2nl.h"
-#include "buffer/memory.h"
+#include "runtime/memory.h"
 #include "buffer/refill.h"
 #include "buffer/scan_state.h"
 #include "testing/fatal_message.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "support/file_calls.h"
-#include "support/filter.h"
+#include "filter/file_calls.h"
+#include "filter/filter.h"
 #include "testing/reference.h"
 #include "testing/scratch_dir.h"
 

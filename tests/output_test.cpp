@@ -17,7 +17,7 @@
 
 #include "br2nl.h"
 #include "buffer/char_input.h"
-#include "buffer/output.h"
+#include "runtime/output.h"
 #include "scanner/driver.h"
 #include "scanner/tables.h"
 #include "testing/fatal_message.h"

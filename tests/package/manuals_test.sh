@@ -59,7 +59,7 @@ done
 # Every message goes through yy_fatal_error() with a literal, or through
 # fputs() to stderr. The sources are read as one line, so that a call
 # wrapped over two lines is found too.
-code=$(find "$source/scanner" "$source/buffer" "$source/support" -name '*.cpp' -o -name '*.h' |
+code=$(find "$source/scanner" "$source/block_paths" "$source/buffer" "$source/runtime" "$source/conversion" "$source/filter" "$source/support" -name '*.cpp' -o -name '*.h' |
     sort | xargs cat | tr '\n' ' ')
 fatal_messages=$(echo "$code" | grep -o 'yy_fatal_error([[:space:]]*"[^"]*")' | sed 's/^[^"]*"//; s/")$//')
 fputs_messages=$(echo "$code" | grep -o 'fputs([[:space:]]*"[^"]*\\n"[[:space:]]*,[[:space:]]*stderr)' |

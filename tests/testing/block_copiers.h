@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "scanner/blocks.h"
+#include "block_paths/blocks.h"
 
 namespace br2nl::testing {
 

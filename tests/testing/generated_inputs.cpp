@@ -1,6 +1,6 @@
 #include "testing/generated_inputs.h"
 
-#include "buffer/output.h"
+#include "runtime/output.h"
 
 namespace br2nl::testing {
 

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "br2nl.h"
-#include "command_line.h"
-#include "filter.h"
-#include "in_place.h"
-#include "joined_files.h"
-#include "same_file.h"
+#include "filter/command_line.h"
+#include "filter/filter.h"
+#include "filter/in_place.h"
+#include "filter/joined_files.h"
+#include "filter/same_file.h"
 
 namespace br2nl {
 namespace {

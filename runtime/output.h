@@ -14,8 +14,8 @@
 //
 // Nothing here ends the process: a failed write is reported to the caller,
 // which decides how to fail.
-#ifndef BR2NL_BUFFER_OUTPUT_H
-#define BR2NL_BUFFER_OUTPUT_H
+#ifndef BR2NL_RUNTIME_OUTPUT_H
+#define BR2NL_RUNTIME_OUTPUT_H
 
 #include <cstddef>
 #include <cstring>

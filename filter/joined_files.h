@@ -1,6 +1,6 @@
 // Several files converted as one input, the way cat(1) joins them.
-#ifndef BR2NL_SUPPORT_JOINED_FILES_H
-#define BR2NL_SUPPORT_JOINED_FILES_H
+#ifndef BR2NL_FILTER_JOINED_FILES_H
+#define BR2NL_FILTER_JOINED_FILES_H
 
 namespace br2nl {
 

@@ -1,6 +1,6 @@
 // Inputs that are the output itself, which cat(1) refuses to copy.
-#ifndef BR2NL_SUPPORT_SAME_FILE_H
-#define BR2NL_SUPPORT_SAME_FILE_H
+#ifndef BR2NL_FILTER_SAME_FILE_H
+#define BR2NL_FILTER_SAME_FILE_H
 
 namespace br2nl {
 

@@ -4,8 +4,8 @@
 // memory.cpp defines these three functions and nothing else, so that a test
 // program can define them itself and the linker leaves memory.o out of it:
 // that is how the tests make an allocation fail (fault_injection_test).
-#ifndef BR2NL_BUFFER_MEMORY_H
-#define BR2NL_BUFFER_MEMORY_H
+#ifndef BR2NL_RUNTIME_MEMORY_H
+#define BR2NL_RUNTIME_MEMORY_H
 
 #include "br2nl.h"
 

@@ -20,17 +20,17 @@
 // runs it so), and NUL_CLASS is one of the classes the first two points
 // cover: the block path copies a NUL of the data like any other byte.
 //
-// The conversion of text in pieces (library/convert.cpp) rests on two more:
+// The conversion of text in pieces (conversion/convert.cpp) rests on two more:
 // at the end of a piece, a match at TAG_BEGIN with fewer than three bytes
 // behind it waits for more exactly when those bytes are a tag's first ones
 // (else it is TAG_BEGIN alone); and when the input ends behind a tag's
 // first bytes, each of them is a token by itself.
-#ifndef BR2NL_SCANNER_TAGS_H
-#define BR2NL_SCANNER_TAGS_H
+#ifndef BR2NL_BLOCK_PATHS_TAGS_H
+#define BR2NL_BLOCK_PATHS_TAGS_H
 
 #include <cstddef>
 
-#include "tables.h"
+#include "scanner/tables.h"
 
 namespace br2nl {
 

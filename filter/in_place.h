@@ -1,6 +1,6 @@
 // -i: converting files in place, as `sed -i` edits them.
-#ifndef BR2NL_SUPPORT_IN_PLACE_H
-#define BR2NL_SUPPORT_IN_PLACE_H
+#ifndef BR2NL_FILTER_IN_PLACE_H
+#define BR2NL_FILTER_IN_PLACE_H
 
 namespace br2nl {
 

@@ -56,16 +56,16 @@
 // The widest path the processor runs is chosen once, at the first copy.
 // Every path writes the same bytes; tests force each of them, natively and
 // emulated, and compare.
-#include "blocks.h"
+#include "block_paths/blocks.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
-#include "block_kernel.h"
-#include "neon_ops.h"
-#include "word_ops.h"
+#include "block_paths/block_kernel.h"
+#include "block_paths/neon_ops.h"
+#include "block_paths/word_ops.h"
 
 namespace br2nl {
 

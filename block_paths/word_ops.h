@@ -8,14 +8,14 @@
 // p + i on every processor. Nothing here needs an instruction that some
 // processor lacks, nor a call into the compiler's runtime library: no
 // popcount (KEPT_COUNTS), no count of zero bits.
-#ifndef BR2NL_SCANNER_WORD_OPS_H
-#define BR2NL_SCANNER_WORD_OPS_H
+#ifndef BR2NL_BLOCK_PATHS_WORD_OPS_H
+#define BR2NL_BLOCK_PATHS_WORD_OPS_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "block_kernel.h"
+#include "block_paths/block_kernel.h"
 
 namespace br2nl {
 

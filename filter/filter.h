@@ -1,8 +1,8 @@
 // The filter, as a function: what `main` does, for programs that set
 // something up first (the benchmark's copy of the filter chooses its block
 // path).
-#ifndef BR2NL_SUPPORT_FILTER_H
-#define BR2NL_SUPPORT_FILTER_H
+#ifndef BR2NL_FILTER_FILTER_H
+#define BR2NL_FILTER_FILTER_H
 
 namespace br2nl {
 

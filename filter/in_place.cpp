@@ -1,4 +1,4 @@
-#include "in_place.h"
+#include "filter/in_place.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "br2nl.h"
-#include "descriptor_conversion.h"
-#include "file_calls.h"
-#include "same_file.h"
+#include "filter/descriptor_conversion.h"
+#include "filter/file_calls.h"
+#include "filter/same_file.h"
 
 // Paths are C strings from malloc(): the support library needs no C++
 // runtime, so that the filter links against any C library (the musl build).

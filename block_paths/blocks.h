@@ -1,7 +1,7 @@
 // The block path: copying text whose tokens can be decided without the
 // automaton, many bytes at a time (the essay is in blocks.cpp).
-#ifndef BR2NL_SCANNER_BLOCKS_H
-#define BR2NL_SCANNER_BLOCKS_H
+#ifndef BR2NL_BLOCK_PATHS_BLOCKS_H
+#define BR2NL_BLOCK_PATHS_BLOCKS_H
 
 #include <cstddef>
 

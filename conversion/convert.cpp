@@ -1,6 +1,6 @@
 // Conversion of bytes in memory, for any number of threads at once.
 //
-// This is the scanner's block path (scanner/blocks.h) over the caller's
+// This is the scanner's block path (block_paths/blocks.h) over the caller's
 // bytes, with no state but the caller's. The block path decides every
 // token of a text but a TAG_BEGIN too close to the text's end for its
 // lookahead. There tags.h proves the rest from the tables: such a
@@ -29,9 +29,9 @@
 #include <cstring>
 
 #include "br2nl.h"
-#include "scanner/block_kernel.h"
-#include "scanner/blocks.h"
-#include "scanner/tags.h"
+#include "block_paths/block_kernel.h"
+#include "block_paths/blocks.h"
+#include "block_paths/tags.h"
 
 namespace br2nl {
 namespace {

@@ -1,10 +1,10 @@
-#include "output.h"
+#include "runtime/output.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "br2nl.h"
-#include "fatal.h"
+#include "runtime/fatal.h"
 
 namespace br2nl {
 

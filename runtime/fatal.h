@@ -1,6 +1,6 @@
 // The exit for conditions the scanner cannot recover from.
-#ifndef BR2NL_BUFFER_FATAL_H
-#define BR2NL_BUFFER_FATAL_H
+#ifndef BR2NL_RUNTIME_FATAL_H
+#define BR2NL_RUNTIME_FATAL_H
 
 namespace br2nl {
 

@@ -1,6 +1,6 @@
 // The filter's command line: its options and its FILE operands.
-#ifndef BR2NL_SUPPORT_COMMAND_LINE_H
-#define BR2NL_SUPPORT_COMMAND_LINE_H
+#ifndef BR2NL_FILTER_COMMAND_LINE_H
+#define BR2NL_FILTER_COMMAND_LINE_H
 
 namespace br2nl {
 

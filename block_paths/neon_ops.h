@@ -6,8 +6,8 @@
 // below, portable code of the same meaning, so that the path's own logic
 // (the masks made by pairwise sums, the table look-ups) is tested on
 // every processor, and the instructions themselves wherever they run.
-#ifndef BR2NL_SCANNER_NEON_OPS_H
-#define BR2NL_SCANNER_NEON_OPS_H
+#ifndef BR2NL_BLOCK_PATHS_NEON_OPS_H
+#define BR2NL_BLOCK_PATHS_NEON_OPS_H
 
 #include <array>
 #include <bit>
@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "block_kernel.h"
+#include "block_paths/block_kernel.h"
 
 namespace br2nl {
 

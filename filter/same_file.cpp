@@ -1,4 +1,4 @@
-#include "same_file.h"
+#include "filter/same_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -9,7 +9,7 @@
 
 #include <arm_neon.h>
 
-#include "neon_ops.h"
+#include "block_paths/neon_ops.h"
 
 namespace br2nl {
 namespace {

@@ -1,4 +1,4 @@
-#include "joined_files.h"
+#include "filter/joined_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "br2nl.h"
-#include "descriptor_conversion.h"
-#include "same_file.h"
+#include "filter/descriptor_conversion.h"
+#include "filter/same_file.h"
 
 namespace br2nl {
 namespace {

@@ -1,4 +1,4 @@
-#include "file_calls.h"
+#include "filter/file_calls.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
-#include "fatal.h"
+#include "runtime/fatal.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "output.h"
+#include "runtime/output.h"
 
 namespace br2nl {
 

@@ -8,8 +8,8 @@
 // with portable code of the same meaning (below), so that the loop, the
 // tag masks, the keep masks and the pack tables of every path are tested
 // on every processor, and the real instructions wherever they run.
-#ifndef BR2NL_SCANNER_BLOCK_KERNEL_H
-#define BR2NL_SCANNER_BLOCK_KERNEL_H
+#ifndef BR2NL_BLOCK_PATHS_BLOCK_KERNEL_H
+#define BR2NL_BLOCK_PATHS_BLOCK_KERNEL_H
 
 #include <array>
 #include <bit>
@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "blocks.h"
-#include "tags.h"
+#include "block_paths/blocks.h"
+#include "block_paths/tags.h"
 
 // Forces a generic helper into the path that calls it. The helpers pass
 // only pointers and masks: a vector value crossing into a function built

@@ -1,8 +1,8 @@
 // Converting what a descriptor delivers into another descriptor, one read
 // at a time: the way the filter converts its FILE operands, and -i its
 // files.
-#ifndef BR2NL_SUPPORT_DESCRIPTOR_CONVERSION_H
-#define BR2NL_SUPPORT_DESCRIPTOR_CONVERSION_H
+#ifndef BR2NL_FILTER_DESCRIPTOR_CONVERSION_H
+#define BR2NL_FILTER_DESCRIPTOR_CONVERSION_H
 
 #include <sys/types.h>
 

@@ -2,8 +2,8 @@
 // copy of a file, through a table. The filter fills it with the system's
 // own calls; a test replaces entries to make the n-th call fail and checks
 // that every failure leaves the original file whole and nothing behind.
-#ifndef BR2NL_SUPPORT_FILE_CALLS_H
-#define BR2NL_SUPPORT_FILE_CALLS_H
+#ifndef BR2NL_FILTER_FILE_CALLS_H
+#define BR2NL_FILTER_FILE_CALLS_H
 
 #include <sys/types.h>
 

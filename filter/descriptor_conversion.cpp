@@ -1,4 +1,4 @@
-#include "descriptor_conversion.h"
+#include "filter/descriptor_conversion.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@ namespace {
 // As large as the buffer the filter reads standard input into: one read
 // call per 128 KiB of a file, as cat makes. Output that need not leave at
 // once leaves in blocks of the same size, as the scanner's does
-// (buffer/output.h): a file written from its start then receives each at
+// (runtime/output.h): a file written from its start then receives each at
 // a multiple of 128 KiB, which Linux caches in one piece where a few
 // bytes less would take six.
 constexpr std::size_t READ_SIZE = 1 << 17;
