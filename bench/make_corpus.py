@@ -11,11 +11,19 @@ each random byte through a 256-entry table, which stays in C code
 
     make_corpus.py DIR [--size BYTES] [--seed N]
 
-writes DIR/tags, DIR/plain, DIR/long-line, DIR/random and DIR/utf16, each
-of exactly BYTES bytes, and leaves a corpus alone when its bytes are
-already there. utf16 is the text of tags encoded as UTF-16LE, as an HTML
-page saved as UTF-16 is: every other byte a NUL, and no tag a byte scanner
-would see.
+writes DIR/real-html, DIR/tags, DIR/plain, DIR/long-line, DIR/random and
+DIR/utf16, each of exactly BYTES bytes, and leaves a corpus alone when its
+bytes are already there. utf16 is the text of tags encoded as UTF-16LE, as
+an HTML page saved as UTF-16 is: every other byte a NUL, and no tag a byte
+scanner would see.
+
+real-html is the one corpus nobody here wrote: every `.html` file that the
+machine's packages installed under /usr/share, in the order of their
+paths, repeated to BYTES. The synthetic corpora have a '<' every few bytes
+and flatter nothing but themselves; this one is what users convert. It
+differs between machines with other packages, so its stamp records the
+files' count and digest, and the script prints them: name them beside a
+figure.
 """
 
 import argparse
@@ -93,6 +101,39 @@ LONG_LINE_PIECES = table_of([
 ])
 
 
+REAL_HTML_ROOT = "/usr/share"
+
+
+def real_html_files(root=REAL_HTML_ROOT):
+    """The installed .html files, each once (links to one file count once)."""
+    seen = set()
+    files = []
+    for directory, _, names in os.walk(root):
+        for name in names:
+            if not name.endswith(".html"):
+                continue
+            path = os.path.join(directory, name)
+            real = os.path.realpath(path)
+            if real not in seen and os.path.isfile(real):
+                seen.add(real)
+                files.append(path)
+    if not files:
+        sys.exit(f"make_corpus.py: no .html file under {root} to make the real-html corpus of")
+    return sorted(files)
+
+
+def real_html_text(files):
+    text = b"".join(open(path, "rb").read() for path in files)
+    if not text:
+        sys.exit("make_corpus.py: the .html files to make the real-html corpus of are empty")
+    return text
+
+
+def real_html_identity(files):
+    """What the real-html corpus is made of: the files' count and digest."""
+    return f"{len(files)} files, sha256 {hashlib.sha256(real_html_text(files)).hexdigest()[:16]}"
+
+
 def utf16_of(chunks):
     # The tags text is ASCII, so latin-1 decodes it byte for byte.
     for chunk in chunks:
@@ -100,6 +141,8 @@ def utf16_of(chunks):
 
 
 def chunks_of(name, seed):
+    if name == "real-html":
+        return itertools.repeat(real_html_text(real_html_files()))
     if name == "random":
         return random_blocks(name, seed)
     if name == "utf16":
@@ -120,7 +163,8 @@ def write_corpus(path, name, size, seed):
                 break
 
 
-CORPORA = ["tags", "plain", "long-line", "random", "utf16"]
+# Real text first: it is the figure that matters.
+CORPORA = ["real-html", "tags", "plain", "long-line", "random", "utf16"]
 
 
 def main():
@@ -134,6 +178,10 @@ def main():
         path = os.path.join(args.dir, name)
         stamp = f"{path}.seed"
         want = f"{args.size} {args.seed}\n"
+        if name == "real-html":
+            identity = real_html_identity(real_html_files())
+            print(f"real-html: {identity} under {REAL_HTML_ROOT}", file=sys.stderr)
+            want = f"{args.size} {identity}\n"
         if os.path.exists(path) and os.path.exists(stamp) and open(stamp).read() == want:
             continue
         write_corpus(path, name, args.size, args.seed)
