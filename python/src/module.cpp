@@ -18,6 +18,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "block_paths/tags.h"
 #include "br2nl.h"
 
 namespace {
@@ -64,7 +65,7 @@ PyObject* finished(PyObject* result, Py_ssize_t len, Py_ssize_t written, PyObjec
 // bytes.replace returns its input. `unchanged` may be null.
 PyObject* converted_bytes(const char* in, Py_ssize_t len, PyObject* unchanged) {
     // Most short strings of a column hold no '<' at all; they cost a scan.
-    const void* first = std::memchr(in, '<', static_cast<size_t>(len));
+    const void* first = std::memchr(in, br2nl::TAG_BEGIN, static_cast<size_t>(len));
     if (!first && unchanged) return Py_NewRef(unchanged);
     const Py_ssize_t before = first ? static_cast<const char*>(first) - in : len;
     if (len <= SHORT_STRING) {
@@ -85,25 +86,32 @@ PyObject* converted_bytes(const char* in, Py_ssize_t len, PyObject* unchanged) {
     return finished(result, len, written, unchanged, _PyBytes_Resize);
 }
 
-// The first '<' code unit at or after `p`, or `end`. memchr finds the byte
-// 0x3C at the speed of the C library; a hit that is not a whole '<' unit
-// (part of U+043C, say) is passed over.
+// A byte of the tags as a code unit: the tags are ASCII, so each byte is
+// the code point of the same value.
+template <typename Unit>
+constexpr Unit unit_of(char byte) {
+    return static_cast<Unit>(static_cast<unsigned char>(byte));
+}
+
+// The first TAG_BEGIN code unit at or after `p`, or `end`. memchr finds its
+// byte at the speed of the C library; a hit that is not a whole TAG_BEGIN
+// unit (part of U+043C, say) is passed over.
 template <typename Unit>
 const Unit* find_tag_begin(const Unit* p, const Unit* end) {
     const char* bytes = reinterpret_cast<const char*>(p);
     const char* const bytes_end = reinterpret_cast<const char*>(end);
-    while (const void* hit = std::memchr(bytes, '<', static_cast<size_t>(bytes_end - bytes))) {
+    while (const void* hit = std::memchr(bytes, br2nl::TAG_BEGIN, static_cast<size_t>(bytes_end - bytes))) {
         const auto offset = static_cast<size_t>(static_cast<const char*>(hit) - reinterpret_cast<const char*>(p));
         const Unit* unit = p + offset / sizeof(Unit);
-        if (*unit == '<') return unit;
+        if (*unit == unit_of<Unit>(br2nl::TAG_BEGIN)) return unit;
         bytes = reinterpret_cast<const char*>(unit + 1);
     }
     return end;
 }
 
 // Converts the `len` code units at `in` into `out`, which has room for as
-// many; returns the number written. A tag is the four units "<br>" or
-// "<BR>", as in bytes.
+// many; returns the number written. A tag is the library's tag, a code
+// unit for each of its bytes.
 template <typename Unit>
 Py_ssize_t convert_units(const Unit* in, Py_ssize_t len, Unit* out) {
     const Unit* p = in;
@@ -114,10 +122,11 @@ Py_ssize_t convert_units(const Unit* in, Py_ssize_t len, Unit* out) {
         std::memcpy(o, p, static_cast<size_t>(begin - p) * sizeof(Unit));
         o += begin - p;
         if (begin == end) break;
-        const bool tag = end - begin >= 4 && begin[3] == '>' &&
-                         ((begin[1] == 'b' && begin[2] == 'r') || (begin[1] == 'B' && begin[2] == 'R'));
-        *o++ = tag ? '\n' : '<';
-        p = begin + (tag ? 4 : 1);
+        constexpr auto tag_length = static_cast<Py_ssize_t>(br2nl::TAG_LENGTH);
+        const bool tag = end - begin >= tag_length &&
+                         br2nl::some_tag_begins_with(begin, br2nl::TAG_LENGTH, unit_of<Unit>);
+        *o++ = tag ? '\n' : unit_of<Unit>(br2nl::TAG_BEGIN);
+        p = begin + (tag ? tag_length : 1);
     }
     return o - out;
 }
@@ -154,7 +163,7 @@ PyObject* converted_str(PyObject* s) {
     const int kind = PyUnicode_KIND(s);
     const void* const data = PyUnicode_DATA(s);
     const bool exact = PyUnicode_CheckExact(s);
-    if (kind == PyUnicode_1BYTE_KIND && exact && !std::memchr(data, '<', static_cast<size_t>(len)))
+    if (kind == PyUnicode_1BYTE_KIND && exact && !std::memchr(data, br2nl::TAG_BEGIN, static_cast<size_t>(len)))
         return Py_NewRef(s);
     // The same kind as the input's, and ASCII when it is: only ASCII code
     // units are removed or written.
