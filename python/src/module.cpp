@@ -290,8 +290,22 @@ PyObject* converted_cell(PyObject* item) {
 
 PyObject* convert_cell(PyObject*, PyObject* item) { return converted_cell(item); }
 
-PyObject* convert_all(PyObject*, PyObject* items) {
+// The items of `items` in a list or tuple that no other thread can change.
+// A large item converts with the GIL released, and another thread may
+// then empty a list that the caller passed: a tuple of the items holds
+// every one of them, and its array of them, until the call ends.
+PyObject* items_held(PyObject* items) {
     PyObject* const seq = PySequence_Fast(items, "convert_all() needs an iterable of str or bytes-like objects");
+    // PySequence_Fast returns a list or tuple given as it is, or a new list
+    // that only this call knows.
+    if (!seq || seq != items || !PyList_Check(seq)) return seq;
+    PyObject* const held = PyList_AsTuple(seq);
+    Py_DECREF(seq);
+    return held;
+}
+
+PyObject* convert_all(PyObject*, PyObject* items) {
+    PyObject* const seq = items_held(items);
     if (!seq) return nullptr;
     const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq);
     PyObject** const in = PySequence_Fast_ITEMS(seq);

@@ -3,6 +3,7 @@ every input, every kind of buffer, and the errors Python raises."""
 
 import array
 import mmap
+import sys
 import threading
 import time
 
@@ -198,4 +199,37 @@ def test_other_threads_run_while_bytes_convert():
     assert len(converted) == 2 * len(huge) // 5
     quarter = (end - begin) // 4
     assert any(begin + quarter < t < end - quarter for t in samples)
+
+
+@pytest.fixture
+def no_forced_switches():
+    """A thread that holds the GIL keeps it until it releases it itself."""
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1000)
+    yield
+    sys.setswitchinterval(interval)
+
+
+def cell(i, tag):
+    """A cell large enough that its conversion releases the GIL."""
+    return bytes([i]) + tag.join([b""] + [b"x"] * 200_000)
+
+
+def test_a_list_emptied_by_another_thread_converts_whole(no_forced_switches):
+    """The other thread clears the list as soon as the first cell releases
+    the GIL: the call converts the cells it was given."""
+    cells = [cell(i, b"<br>") for i in range(40)]
+    go = threading.Event()
+
+    def drop():
+        go.wait()
+        cells.clear()
+
+    dropper = threading.Thread(target=drop)
+    dropper.start()
+    go.set()
+    converted = br2nl.convert_all(cells)
+    dropper.join()
+    assert not cells
+    assert converted == [cell(i, b"\n") for i in range(40)]
 
