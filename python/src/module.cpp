@@ -183,6 +183,31 @@ PyObject* converted_str(PyObject* s) {
     return finished(result, len, written, exact ? s : nullptr, PyUnicode_Resize);
 }
 
+// An attribute of the module `module` when that module is loaded already,
+// else null, with no error set: without the module loaded, no object can
+// be of its types or be its values. The reference is borrowed from the
+// module, which holds it.
+PyObject* loaded_attribute(const char* module, const char* name) {
+    PyObject* const modules = PySys_GetObject("modules");
+    PyObject* const loaded = modules ? PyDict_GetItemString(modules, module) : nullptr;
+    if (!loaded) return nullptr;
+    PyObject* const attribute = PyObject_GetAttrString(loaded, name);
+    if (!attribute) {
+        // A module still being imported, or one without it.
+        PyErr_Clear();
+        return nullptr;
+    }
+    Py_DECREF(attribute);
+    return attribute;
+}
+
+// Whether `obj` is a NumPy scalar (numpy.generic). Each has the buffer
+// protocol, but its bytes are its value in the machine's form, not text.
+bool is_numpy_scalar(PyObject* obj) {
+    PyObject* const generic = loaded_attribute("numpy", "generic");
+    return generic && PyType_Check(generic) && PyObject_TypeCheck(obj, reinterpret_cast<PyTypeObject*>(generic));
+}
+
 PyObject* wrong_type(PyObject* obj, const char* wanted) {
     return PyErr_Format(PyExc_TypeError, "%s is required, not '%.200s'", wanted, Py_TYPE(obj)->tp_name);
 }
@@ -213,7 +238,8 @@ PyObject* converted_buffer(PyObject* obj) {
 PyObject* converted(PyObject* obj) {
     if (PyBytes_CheckExact(obj)) return converted_bytes(PyBytes_AS_STRING(obj), PyBytes_GET_SIZE(obj), obj);
     if (PyUnicode_Check(obj)) return converted_str(obj);
-    if (PyObject_CheckBuffer(obj)) return converted_buffer(obj);
+    // numpy.bytes_ is bytes, and numpy.str_ a str; no other scalar is text.
+    if (PyObject_CheckBuffer(obj) && (PyBytes_Check(obj) || !is_numpy_scalar(obj))) return converted_buffer(obj);
     return wrong_type(obj, "a str or a bytes-like object");
 }
 
@@ -255,31 +281,31 @@ PyObject* convert_in_place(PyObject*, PyObject* obj) {
 }
 
 // pandas' own missing values, pandas.NA (the missing value of its string
-// and nullable columns) and pandas.NaT. They are looked up only where
-// pandas is loaded already: without it no value can be one of them.
+// and nullable columns) and pandas.NaT.
 bool is_pandas_missing(PyObject* item) {
-    PyObject* const modules = PySys_GetObject("modules");
-    PyObject* const pandas = modules ? PyDict_GetItemString(modules, "pandas") : nullptr;
-    if (!pandas) return false;
-    for (const char* name : {"NA", "NaT"}) {
-        PyObject* const missing = PyObject_GetAttrString(pandas, name);
-        if (!missing) {
-            // A pandas still being imported, or one without it: not missing.
-            PyErr_Clear();
-            continue;
-        }
-        Py_DECREF(missing);  // the module holds it
-        if (item == missing) return true;
-    }
+    for (const char* name : {"NA", "NaT"})
+        if (item == loaded_attribute("pandas", name)) return true;
     return false;
 }
 
-// A missing value of a column: None, a float NaN (NumPy's float64 too), or
-// pandas.NA or pandas.NaT.
+// NumPy's missing values, NaN of every float type and NaT of datetime64
+// and timedelta64: the scalars that are not equal to themselves.
+bool is_numpy_missing(PyObject* item) {
+    if (!is_numpy_scalar(item)) return false;
+    // Not PyObject_RichCompareBool, which takes an object to equal itself.
+    PyObject* const unequal = PyObject_RichCompare(item, item, Py_NE);
+    const int missing = unequal ? PyObject_IsTrue(unequal) : -1;
+    Py_XDECREF(unequal);
+    if (missing < 0) PyErr_Clear();  // not missing; converted() refuses it
+    return missing > 0;
+}
+
+// A missing value of a column: None, a float NaN (NumPy's float64 is a
+// float), another NumPy missing value, pandas.NA or pandas.NaT.
 bool is_missing(PyObject* item) {
     if (item == Py_None) return true;
     if (PyFloat_Check(item)) return std::isnan(PyFloat_AS_DOUBLE(item));
-    return is_pandas_missing(item);
+    return is_numpy_missing(item) || is_pandas_missing(item);
 }
 
 PyObject* converted_cell(PyObject* item) {
@@ -464,7 +490,8 @@ PyDoc_STRVAR(convert_doc,
 "any bytes-like object (bytes, bytearray, memoryview, mmap, ...) gives bytes.\n"
 "Every other character or byte is copied: \"<Br>\", \"<br/>\", NUL, non-ASCII.\n"
 "A str or bytes with no tag is returned itself. Raises TypeError for any\n"
-"other type.");
+"other type, NumPy scalars among them (but numpy.str_ and numpy.bytes_):\n"
+"their buffers hold numbers, not text.");
 
 PyDoc_STRVAR(convert_in_place_doc,
 "convert_in_place(buffer, /)\n"
@@ -492,16 +519,17 @@ PyDoc_STRVAR(convert_all_doc,
 "--\n"
 "\n"
 "Return a list of convert(item) for each item of an iterable of str or\n"
-"bytes-like objects, in one call. Missing values (None, float NaN,\n"
-"pandas.NA, pandas.NaT) are kept as they are; an item with no tag comes\n"
-"back as the same object.");
+"bytes-like objects, in one call. Missing values (None, NaN and NaT of\n"
+"Python, NumPy or pandas, pandas.NA) are kept as they are; an item with no\n"
+"tag comes back as the same object.");
 
 PyDoc_STRVAR(convert_cell_doc,
 "convert_cell(item, /)\n"
 "--\n"
 "\n"
-"convert(item), except that a missing value (None, float NaN, pandas.NA,\n"
-"pandas.NaT) is returned as it is: one cell of convert_all().");
+"convert(item), except that a missing value (None, NaN and NaT of Python,\n"
+"NumPy or pandas, pandas.NA) is returned as it is: one cell of\n"
+"convert_all().");
 
 PyMethodDef module_methods[] = {
     {"convert", convert, METH_O, convert_doc},

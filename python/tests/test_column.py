@@ -35,8 +35,10 @@ def test_numpy_and_pandas_keep_their_shape():
 
 
 # Every kind of missing value a column of text holds: pandas has NaN in
-# object columns, pandas.NA in string and nullable ones.
-MISSING = [None, float("nan"), numpy.float64("nan"), pandas.NA, pandas.NaT]
+# object columns, pandas.NA in string and nullable ones, and NumPy's
+# scalars come in from arrays of other types.
+MISSING = [None, float("nan"), numpy.float64("nan"), numpy.float32("nan"), numpy.float16("nan"),
+           numpy.datetime64("NaT"), numpy.timedelta64("NaT"), pandas.NA, pandas.NaT]
 
 
 @pytest.mark.parametrize("missing", MISSING, ids=repr)
@@ -56,8 +58,9 @@ def test_a_string_column_keeps_pandas_na():
 
 
 def test_a_wrong_cell_is_a_type_error():
-    with pytest.raises(TypeError):
-        br2nl.convert_column(["ok", 3])
+    for wrong in [3, numpy.bool_(False), numpy.int64(0), numpy.float32(1.0)]:
+        with pytest.raises(TypeError):
+            br2nl.convert_column(["ok", wrong])
     with pytest.raises(TypeError):
         br2nl.convert_column(5)
 

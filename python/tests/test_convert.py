@@ -68,6 +68,20 @@ def test_buffers_that_are_not_bytes_in_a_row():
     assert br2nl.convert(memoryview(grid)) == b"\nabcd"
 
 
+@pytest.mark.parametrize("scalar", [numpy.int64(7), numpy.bool_(True), numpy.float32(1.5), numpy.float64(2.5),
+                                    numpy.datetime64("2024-01-01"), numpy.void(b"<br>")], ids=repr)
+def test_numpy_scalars_that_are_not_text_are_refused(scalar):
+    # They have the buffer protocol, whose bytes are the value's machine
+    # representation, not text.
+    with pytest.raises(TypeError):
+        br2nl.convert(scalar)
+
+
+def test_numpy_text_scalars_convert_as_str_and_bytes():
+    assert br2nl.convert(numpy.str_("a<br>b\u20ac")) == "a\nb\u20ac"
+    assert br2nl.convert(numpy.bytes_(b"a<BR>b")) == b"a\nb"
+
+
 def test_mmap(tmp_path):
     path = tmp_path / "page"
     path.write_bytes(b"one<br>two<BR>three" * 1000)
