@@ -14,7 +14,7 @@ input converts with the GIL released.
 convert()           str -> str, bytes-like -> bytes
 convert_in_place()  a writable buffer, returning its new length
 convert_into()      bytes into a buffer of the caller's, with no allocation
-convert_column()    a list, a NumPy object array or a pandas Series in one call
+convert_column()    a list, a NumPy object array, a pandas Series or Index in one call
 Stream              input that arrives in pieces
 convert_file()      one binary file (or path) into another, in blocks
 open()              a binary file (or path) read converted
@@ -42,19 +42,38 @@ BLOCK_SIZE = 1 << 20
 def convert_column(column):
     """Convert every item of a column in one call, as convert() would each.
 
-    A pandas Series gives a Series with the same index and name; a NumPy
-    array gives an object array of the same shape; any other iterable of
-    str or bytes-like items gives a list. Missing values (None, NaN,
-    pandas.NA, pandas.NaT) stay as they are, and an item with no tag comes
-    back as the same object.
+    A pandas Series gives a Series with the same index and name, and an
+    Index an Index with the same name: of the "string" dtype when the
+    column has it, else of objects. A NumPy array gives an object array of
+    the same shape; any other iterable of str or bytes-like items gives a
+    list. Missing values (None, NaN and NaT of Python, NumPy or pandas,
+    pandas.NA) stay as they are, and an item with no tag comes back as the
+    same object. One str or bytes is no column (TypeError: convert() takes
+    it), and nor is a DataFrame: pass each of its text columns.
     """
+    if isinstance(column, (str, bytes)):
+        raise TypeError(f"convert_column() takes a column of items, not one {type(column).__name__}: "
+                        "convert() converts one")
     library = type(column).__module__.partition(".")[0]
     if library == "pandas":
-        return type(column)(_convert_cells(column.to_numpy(dtype=object)), index=column.index,
-                            name=column.name, copy=False)
+        return _converted_pandas(column)
     if library == "numpy":
         return _convert_cells(column)
     return convert_all(column)
+
+
+def _converted_pandas(column):
+    import pandas
+    if isinstance(column, pandas.DataFrame):
+        raise TypeError("convert_column() converts one column, not a DataFrame: "
+                        "pass frame[name] for each column of text")
+    # Any other dtype would be inferred again from the cells, or hold them
+    # as something else (a category, say): objects keep them as they are.
+    dtype = column.dtype if isinstance(column.dtype, pandas.StringDtype) else object
+    cells = _convert_cells(column.to_numpy(dtype=object))
+    if isinstance(column, pandas.Index):
+        return pandas.Index(cells, dtype=dtype, name=column.name)
+    return type(column)(cells, index=column.index, name=column.name, dtype=dtype, copy=False)
 
 
 def _convert_cells(array):
