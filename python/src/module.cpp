@@ -18,6 +18,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "block_paths/tags.h"
 #include "br2nl.h"
 
 namespace {
@@ -64,7 +65,7 @@ PyObject* finished(PyObject* result, Py_ssize_t len, Py_ssize_t written, PyObjec
 // bytes.replace returns its input. `unchanged` may be null.
 PyObject* converted_bytes(const char* in, Py_ssize_t len, PyObject* unchanged) {
     // Most short strings of a column hold no '<' at all; they cost a scan.
-    const void* first = std::memchr(in, '<', static_cast<size_t>(len));
+    const void* first = std::memchr(in, br2nl::TAG_BEGIN, static_cast<size_t>(len));
     if (!first && unchanged) return Py_NewRef(unchanged);
     const Py_ssize_t before = first ? static_cast<const char*>(first) - in : len;
     if (len <= SHORT_STRING) {
@@ -85,25 +86,32 @@ PyObject* converted_bytes(const char* in, Py_ssize_t len, PyObject* unchanged) {
     return finished(result, len, written, unchanged, _PyBytes_Resize);
 }
 
-// The first '<' code unit at or after `p`, or `end`. memchr finds the byte
-// 0x3C at the speed of the C library; a hit that is not a whole '<' unit
-// (part of U+043C, say) is passed over.
+// A byte of the tags as a code unit: the tags are ASCII, so each byte is
+// the code point of the same value.
+template <typename Unit>
+constexpr Unit unit_of(char byte) {
+    return static_cast<Unit>(static_cast<unsigned char>(byte));
+}
+
+// The first TAG_BEGIN code unit at or after `p`, or `end`. memchr finds its
+// byte at the speed of the C library; a hit that is not a whole TAG_BEGIN
+// unit (part of U+043C, say) is passed over.
 template <typename Unit>
 const Unit* find_tag_begin(const Unit* p, const Unit* end) {
     const char* bytes = reinterpret_cast<const char*>(p);
     const char* const bytes_end = reinterpret_cast<const char*>(end);
-    while (const void* hit = std::memchr(bytes, '<', static_cast<size_t>(bytes_end - bytes))) {
+    while (const void* hit = std::memchr(bytes, br2nl::TAG_BEGIN, static_cast<size_t>(bytes_end - bytes))) {
         const auto offset = static_cast<size_t>(static_cast<const char*>(hit) - reinterpret_cast<const char*>(p));
         const Unit* unit = p + offset / sizeof(Unit);
-        if (*unit == '<') return unit;
+        if (*unit == unit_of<Unit>(br2nl::TAG_BEGIN)) return unit;
         bytes = reinterpret_cast<const char*>(unit + 1);
     }
     return end;
 }
 
 // Converts the `len` code units at `in` into `out`, which has room for as
-// many; returns the number written. A tag is the four units "<br>" or
-// "<BR>", as in bytes.
+// many; returns the number written. A tag is the library's tag, a code
+// unit for each of its bytes.
 template <typename Unit>
 Py_ssize_t convert_units(const Unit* in, Py_ssize_t len, Unit* out) {
     const Unit* p = in;
@@ -114,10 +122,11 @@ Py_ssize_t convert_units(const Unit* in, Py_ssize_t len, Unit* out) {
         std::memcpy(o, p, static_cast<size_t>(begin - p) * sizeof(Unit));
         o += begin - p;
         if (begin == end) break;
-        const bool tag = end - begin >= 4 && begin[3] == '>' &&
-                         ((begin[1] == 'b' && begin[2] == 'r') || (begin[1] == 'B' && begin[2] == 'R'));
-        *o++ = tag ? '\n' : '<';
-        p = begin + (tag ? 4 : 1);
+        constexpr auto tag_length = static_cast<Py_ssize_t>(br2nl::TAG_LENGTH);
+        const bool tag = end - begin >= tag_length &&
+                         br2nl::some_tag_begins_with(begin, br2nl::TAG_LENGTH, unit_of<Unit>);
+        *o++ = tag ? '\n' : unit_of<Unit>(br2nl::TAG_BEGIN);
+        p = begin + (tag ? tag_length : 1);
     }
     return o - out;
 }
@@ -154,7 +163,7 @@ PyObject* converted_str(PyObject* s) {
     const int kind = PyUnicode_KIND(s);
     const void* const data = PyUnicode_DATA(s);
     const bool exact = PyUnicode_CheckExact(s);
-    if (kind == PyUnicode_1BYTE_KIND && exact && !std::memchr(data, '<', static_cast<size_t>(len)))
+    if (kind == PyUnicode_1BYTE_KIND && exact && !std::memchr(data, br2nl::TAG_BEGIN, static_cast<size_t>(len)))
         return Py_NewRef(s);
     // The same kind as the input's, and ASCII when it is: only ASCII code
     // units are removed or written.
@@ -172,6 +181,31 @@ PyObject* converted_str(PyObject* s) {
     if (!result) return nullptr;
     const Py_ssize_t written = convert_kind(kind, data, len, PyUnicode_DATA(result));
     return finished(result, len, written, exact ? s : nullptr, PyUnicode_Resize);
+}
+
+// An attribute of the module `module` when that module is loaded already,
+// else null, with no error set: without the module loaded, no object can
+// be of its types or be its values. The reference is borrowed from the
+// module, which holds it.
+PyObject* loaded_attribute(const char* module, const char* name) {
+    PyObject* const modules = PySys_GetObject("modules");
+    PyObject* const loaded = modules ? PyDict_GetItemString(modules, module) : nullptr;
+    if (!loaded) return nullptr;
+    PyObject* const attribute = PyObject_GetAttrString(loaded, name);
+    if (!attribute) {
+        // A module still being imported, or one without it.
+        PyErr_Clear();
+        return nullptr;
+    }
+    Py_DECREF(attribute);
+    return attribute;
+}
+
+// Whether `obj` is a NumPy scalar (numpy.generic). Each has the buffer
+// protocol, but its bytes are its value in the machine's form, not text.
+bool is_numpy_scalar(PyObject* obj) {
+    PyObject* const generic = loaded_attribute("numpy", "generic");
+    return generic && PyType_Check(generic) && PyObject_TypeCheck(obj, reinterpret_cast<PyTypeObject*>(generic));
 }
 
 PyObject* wrong_type(PyObject* obj, const char* wanted) {
@@ -204,7 +238,8 @@ PyObject* converted_buffer(PyObject* obj) {
 PyObject* converted(PyObject* obj) {
     if (PyBytes_CheckExact(obj)) return converted_bytes(PyBytes_AS_STRING(obj), PyBytes_GET_SIZE(obj), obj);
     if (PyUnicode_Check(obj)) return converted_str(obj);
-    if (PyObject_CheckBuffer(obj)) return converted_buffer(obj);
+    // numpy.bytes_ is bytes, and numpy.str_ a str; no other scalar is text.
+    if (PyObject_CheckBuffer(obj) && (PyBytes_Check(obj) || !is_numpy_scalar(obj))) return converted_buffer(obj);
     return wrong_type(obj, "a str or a bytes-like object");
 }
 
@@ -246,31 +281,31 @@ PyObject* convert_in_place(PyObject*, PyObject* obj) {
 }
 
 // pandas' own missing values, pandas.NA (the missing value of its string
-// and nullable columns) and pandas.NaT. They are looked up only where
-// pandas is loaded already: without it no value can be one of them.
+// and nullable columns) and pandas.NaT.
 bool is_pandas_missing(PyObject* item) {
-    PyObject* const modules = PySys_GetObject("modules");
-    PyObject* const pandas = modules ? PyDict_GetItemString(modules, "pandas") : nullptr;
-    if (!pandas) return false;
-    for (const char* name : {"NA", "NaT"}) {
-        PyObject* const missing = PyObject_GetAttrString(pandas, name);
-        if (!missing) {
-            // A pandas still being imported, or one without it: not missing.
-            PyErr_Clear();
-            continue;
-        }
-        Py_DECREF(missing);  // the module holds it
-        if (item == missing) return true;
-    }
+    for (const char* name : {"NA", "NaT"})
+        if (item == loaded_attribute("pandas", name)) return true;
     return false;
 }
 
-// A missing value of a column: None, a float NaN (NumPy's float64 too), or
-// pandas.NA or pandas.NaT.
+// NumPy's missing values, NaN of every float type and NaT of datetime64
+// and timedelta64: the scalars that are not equal to themselves.
+bool is_numpy_missing(PyObject* item) {
+    if (!is_numpy_scalar(item)) return false;
+    // Not PyObject_RichCompareBool, which takes an object to equal itself.
+    PyObject* const unequal = PyObject_RichCompare(item, item, Py_NE);
+    const int missing = unequal ? PyObject_IsTrue(unequal) : -1;
+    Py_XDECREF(unequal);
+    if (missing < 0) PyErr_Clear();  // not missing; converted() refuses it
+    return missing > 0;
+}
+
+// A missing value of a column: None, a float NaN (NumPy's float64 is a
+// float), another NumPy missing value, pandas.NA or pandas.NaT.
 bool is_missing(PyObject* item) {
     if (item == Py_None) return true;
     if (PyFloat_Check(item)) return std::isnan(PyFloat_AS_DOUBLE(item));
-    return is_pandas_missing(item);
+    return is_numpy_missing(item) || is_pandas_missing(item);
 }
 
 PyObject* converted_cell(PyObject* item) {
@@ -281,8 +316,22 @@ PyObject* converted_cell(PyObject* item) {
 
 PyObject* convert_cell(PyObject*, PyObject* item) { return converted_cell(item); }
 
-PyObject* convert_all(PyObject*, PyObject* items) {
+// The items of `items` in a list or tuple that no other thread can change.
+// A large item converts with the GIL released, and another thread may
+// then empty a list that the caller passed: a tuple of the items holds
+// every one of them, and its array of them, until the call ends.
+PyObject* items_held(PyObject* items) {
     PyObject* const seq = PySequence_Fast(items, "convert_all() needs an iterable of str or bytes-like objects");
+    // PySequence_Fast returns a list or tuple given as it is, or a new list
+    // that only this call knows.
+    if (!seq || seq != items || !PyList_Check(seq)) return seq;
+    PyObject* const held = PyList_AsTuple(seq);
+    Py_DECREF(seq);
+    return held;
+}
+
+PyObject* convert_all(PyObject*, PyObject* items) {
+    PyObject* const seq = items_held(items);
     if (!seq) return nullptr;
     const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq);
     PyObject** const in = PySequence_Fast_ITEMS(seq);
@@ -441,7 +490,8 @@ PyDoc_STRVAR(convert_doc,
 "any bytes-like object (bytes, bytearray, memoryview, mmap, ...) gives bytes.\n"
 "Every other character or byte is copied: \"<Br>\", \"<br/>\", NUL, non-ASCII.\n"
 "A str or bytes with no tag is returned itself. Raises TypeError for any\n"
-"other type.");
+"other type, NumPy scalars among them (but numpy.str_ and numpy.bytes_):\n"
+"their buffers hold numbers, not text.");
 
 PyDoc_STRVAR(convert_in_place_doc,
 "convert_in_place(buffer, /)\n"
@@ -469,16 +519,17 @@ PyDoc_STRVAR(convert_all_doc,
 "--\n"
 "\n"
 "Return a list of convert(item) for each item of an iterable of str or\n"
-"bytes-like objects, in one call. Missing values (None, float NaN,\n"
-"pandas.NA, pandas.NaT) are kept as they are; an item with no tag comes\n"
-"back as the same object.");
+"bytes-like objects, in one call. Missing values (None, NaN and NaT of\n"
+"Python, NumPy or pandas, pandas.NA) are kept as they are; an item with no\n"
+"tag comes back as the same object.");
 
 PyDoc_STRVAR(convert_cell_doc,
 "convert_cell(item, /)\n"
 "--\n"
 "\n"
-"convert(item), except that a missing value (None, float NaN, pandas.NA,\n"
-"pandas.NaT) is returned as it is: one cell of convert_all().");
+"convert(item), except that a missing value (None, NaN and NaT of Python,\n"
+"NumPy or pandas, pandas.NA) is returned as it is: one cell of\n"
+"convert_all().");
 
 PyMethodDef module_methods[] = {
     {"convert", convert, METH_O, convert_doc},

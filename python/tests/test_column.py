@@ -35,8 +35,10 @@ def test_numpy_and_pandas_keep_their_shape():
 
 
 # Every kind of missing value a column of text holds: pandas has NaN in
-# object columns, pandas.NA in string and nullable ones.
-MISSING = [None, float("nan"), numpy.float64("nan"), pandas.NA, pandas.NaT]
+# object columns, pandas.NA in string and nullable ones, and NumPy's
+# scalars come in from arrays of other types.
+MISSING = [None, float("nan"), numpy.float64("nan"), numpy.float32("nan"), numpy.float16("nan"),
+           numpy.datetime64("NaT"), numpy.timedelta64("NaT"), pandas.NA, pandas.NaT]
 
 
 @pytest.mark.parametrize("missing", MISSING, ids=repr)
@@ -49,15 +51,38 @@ def test_missing_values_pass_through(missing):
     assert br2nl.convert_cell(missing) is missing
 
 
-def test_a_string_column_keeps_pandas_na():
+def test_a_string_column_keeps_pandas_na_and_its_dtype():
     series = pandas.Series(["a<br>b", None, "c"], dtype="string")
-    assert br2nl.convert_column(series).tolist() == ["a\nb", pandas.NA, "c"]
-    assert br2nl.convert_column(series).iloc[1] is pandas.NA
+    converted = br2nl.convert_column(series)
+    assert converted.tolist() == ["a\nb", pandas.NA, "c"]
+    assert converted.iloc[1] is pandas.NA
+    assert converted.dtype == series.dtype
+
+
+@pytest.mark.parametrize("dtype", [object, "string"])
+def test_an_index_gives_an_index(dtype):
+    index = pandas.Index(["a<br>b", "c", None], dtype=dtype, name="key")
+    converted = br2nl.convert_column(index)
+    assert isinstance(converted, pandas.Index) and converted.name == "key" and converted.dtype == index.dtype
+    assert converted[:2].tolist() == ["a\nb", "c"] and pandas.isna(converted[2])
+
+
+def test_a_data_frame_is_refused_with_what_to_pass():
+    frame = pandas.DataFrame({"body": ["a<br>b"], "n": [1]})
+    with pytest.raises(TypeError, match=r"frame\[name\]"):
+        br2nl.convert_column(frame)
+
+
+@pytest.mark.parametrize("text", ["a<br>b", b"a<br>b"])
+def test_one_str_or_bytes_is_no_column(text):
+    with pytest.raises(TypeError, match="convert"):
+        br2nl.convert_column(text)
 
 
 def test_a_wrong_cell_is_a_type_error():
-    with pytest.raises(TypeError):
-        br2nl.convert_column(["ok", 3])
+    for wrong in [3, numpy.bool_(False), numpy.int64(0), numpy.float32(1.0)]:
+        with pytest.raises(TypeError):
+            br2nl.convert_column(["ok", wrong])
     with pytest.raises(TypeError):
         br2nl.convert_column(5)
 

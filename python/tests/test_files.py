@@ -2,6 +2,7 @@
 cut by the blocks' ends."""
 
 import io
+import os
 import shutil
 
 import pytest
@@ -53,3 +54,112 @@ def test_open_by_lines_and_copyfileobj(page):
 def test_a_tag_cut_at_the_end_of_the_file_stays():
     for data in [b"a<", b"a<B", b"a<br"]:
         assert br2nl.open(io.BytesIO(data), block_size=1).read() == data
+
+
+def test_the_count_includes_the_bytes_held_at_the_end():
+    sink = io.BytesIO()
+    assert br2nl.convert_file(io.BytesIO(b"a<b"), sink) == 3
+    assert sink.getvalue() == b"a<b"
+
+
+class ShortWriter(io.RawIOBase):
+    """A raw file that takes at most three bytes a call, as a pipe or a
+    socket may."""
+
+    def __init__(self):
+        self.taken = bytearray()
+
+    def writable(self):
+        return True
+
+    def write(self, data):
+        self.taken += bytes(data[:3])
+        return min(len(data), 3)
+
+
+def test_a_writer_that_takes_part_gets_everything():
+    sink = ShortWriter()
+    data = b"one<br>two<BR>three<b"
+    assert br2nl.convert_file(io.BytesIO(data), sink, block_size=5) == len(reference(data))
+    assert sink.taken == reference(data)
+
+
+class NothingWriter(ShortWriter):
+    """A non-blocking raw file that can take nothing now."""
+
+    def write(self, data):
+        return None
+
+
+def test_a_writer_that_takes_nothing_raises():
+    with pytest.raises(BlockingIOError):
+        br2nl.convert_file(io.BytesIO(b"a<br>b"), NothingWriter())
+
+
+def same_paths(tmp_path):
+    path = tmp_path / "page.html"
+    link = tmp_path / "link.html"
+    path.write_bytes(PAGE)
+    os.link(path, link)
+    return path, link
+
+
+@pytest.mark.parametrize("open_src, open_dst", [
+    (lambda p: p, lambda p: p),
+    (str, lambda p: p),
+    (lambda p: open(p, "rb"), lambda p: open(p, "r+b")),
+    (lambda p: p, lambda p: open(p, "r+b")),
+    (lambda p: open(p, "rb"), lambda p: p),
+], ids=["paths", "str and path", "file objects", "path into file object", "file object into path"])
+@pytest.mark.parametrize("second", ["same", "hard link"])
+def test_a_file_into_itself_is_refused_untouched(tmp_path, open_src, open_dst, second):
+    path, link = same_paths(tmp_path)
+    src, dst = open_src(path), open_dst(path if second == "same" else link)
+    try:
+        with pytest.raises(shutil.SameFileError):
+            br2nl.convert_file(src, dst)
+    finally:
+        for f in [src, dst]:
+            if isinstance(f, io.IOBase):
+                f.close()
+    assert path.read_bytes() == PAGE
+
+
+def test_a_device_into_itself_is_no_same_file(tmp_path):
+    # Only a regular file is emptied by writing it while it is read.
+    assert br2nl.convert_file("/dev/null", "/dev/null") == 0
+
+
+class SlowRaw(io.RawIOBase):
+    """A non-blocking raw file whose reads give what it was made with."""
+
+    def __init__(self, reads):
+        self.reads = list(reads)
+
+    def readable(self):
+        return True
+
+    def read(self, size=-1):
+        return self.reads.pop(0)
+
+
+def test_a_raw_file_with_nothing_yet_is_not_at_its_end():
+    reader = br2nl.ConvertingReader(SlowRaw([None, b"a<br>b", b""]))
+    buffer = bytearray(10)
+    assert reader.readinto(buffer) is None
+    assert reader.readinto(buffer) == 3 and buffer[:3] == b"a\nb"
+    assert reader.readinto(buffer) == 0
+
+
+@pytest.mark.parametrize("mode", ["rb", "br"])
+def test_open_takes_a_binary_mode(page, mode):
+    with br2nl.open(page, mode) as converted:
+        assert converted.read() == reference(PAGE)
+    with br2nl.open(page, mode, block_size=7) as converted:
+        assert converted.read() == reference(PAGE)
+
+
+@pytest.mark.parametrize("mode", ["r", "rt", "wb", "r+b", "ab", "x"])
+def test_open_refuses_other_modes(page, mode):
+    with pytest.raises(ValueError, match="rb"):
+        br2nl.open(page, mode)

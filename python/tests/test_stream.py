@@ -44,6 +44,13 @@ def test_held_bytes_and_reuse():
     assert through(stream, [b"x<b", b"r>"]) == b"x\n"
 
 
+def test_held_bytes_come_out_before_a_piece_of_any_length():
+    # The output of a piece has room for the piece and what was held.
+    for n in range(3001):
+        stream = br2nl.Stream()
+        assert through(stream, [b"q<BR", b"z" * n]) == b"q<BR" + b"z" * n
+
+
 def test_large_pieces_and_errors():
     data = b"<br>." * 50_000
     stream = br2nl.Stream()
@@ -69,3 +76,28 @@ def test_streams_in_threads():
     for t in threads:
         t.join()
     assert results == [reference(data)] * 4
+
+
+def test_a_stream_in_use_refuses_another_thread():
+    """While one thread converts a large piece with the GIL released,
+    another's call on the same stream is refused, not run on its state."""
+    stream = br2nl.Stream()
+    huge = b"<br>x" * 40_000_000
+    converting = threading.Event()
+
+    def run():
+        converting.set()
+        stream.convert(huge)
+
+    converter = threading.Thread(target=run)
+    converter.start()
+    converting.wait()
+    refused = False
+    while converter.is_alive() and not refused:
+        try:
+            stream.convert(b"y")
+        except RuntimeError:
+            refused = True
+    converter.join()
+    assert refused
+    assert through(stream, [b"a<b", b"r>"]) == b"a\n"
