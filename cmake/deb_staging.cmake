@@ -7,20 +7,27 @@
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
-set(root ${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
-
-file(GLOB pages ${root}/share/man/man*/*)
-foreach(page IN LISTS pages)
-  execute_process(COMMAND gzip -9n ${page} COMMAND_ERROR_IS_FATAL ANY)
-endforeach()
-
+# Each package is staged in a directory of its own, one per install
+# component; its documentation directory is the one that holds its
+# copyright file.
+file(GLOB staged LIST_DIRECTORIES true ${CPACK_TEMPORARY_DIRECTORY}/*)
 string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-set(changelog ${root}/share/doc/${CPACK_PACKAGE_NAME}/changelog)
-file(WRITE ${changelog} "\
+foreach(component IN LISTS staged)
+  set(root ${component}${CPACK_PACKAGING_INSTALL_PREFIX})
+  file(GLOB pages ${root}/share/man/man*/*)
+  foreach(page IN LISTS pages)
+    execute_process(COMMAND gzip -9n ${page} COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+
+  file(GLOB copyright ${root}/share/doc/*/copyright)
+  cmake_path(GET copyright PARENT_PATH docdir)
+  # The changelog names the source package, br2nl, for every package.
+  file(WRITE ${docdir}/changelog "\
 ${CPACK_PACKAGE_NAME} (${CPACK_PACKAGE_VERSION}) unstable; urgency=medium
 
   * Packaged from the sources of ${CPACK_PACKAGE_VERSION} with CPack.
 
  -- ${CPACK_PACKAGE_CONTACT}  ${date}
 ")
-execute_process(COMMAND gzip -9n ${changelog} COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND gzip -9n ${docdir}/changelog COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
