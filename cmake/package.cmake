@@ -14,8 +14,9 @@ set(CPACK_PACKAGE_CONTACT "the br2nl authors <br2nl@example.org>"
   CACHE STRING "Maintainer of the Debian package, \"name <address>\"")
 # Each package's description begins with its summary line. There is no
 # CPACK_PACKAGE_DESCRIPTION_SUMMARY, which CPack would put before every
-# package's description.
-set(CPACK_COMPONENT_UNSPECIFIED_DESCRIPTION
+# package's description. CPack reads br2nl's from the first variable when
+# it is the only package, from the second when there are others.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "filter and scanner library that turn <br> and <BR> into newlines
 br2nl copies standard input to standard output, replacing each <br> and
 each <BR> by a newline and passing every other byte through unchanged.
@@ -24,6 +25,7 @@ The package also holds the table-driven scanner behind it as a C library,
 static and shared, with its header, manual page, CMake package and
 pkg-config file, for programs that scan streams, memory or strings
 themselves.")
+set(CPACK_COMPONENT_UNSPECIFIED_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
 # A package for each install component: the default one is br2nl.
@@ -41,7 +43,7 @@ set(CPACK_STRIP_FILES ON)
 # Debian wants ldconfig run through its trigger, which CPack of CMake 3.25
 # does not declare (it calls ldconfig from postinst and postrm instead).
 file(WRITE ${PROJECT_BINARY_DIR}/deb/triggers "activate-noawait ldconfig\n")
-set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/deb/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/deb/triggers)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_staging.cmake)
 if(TARGET br2nl_python)
   include(${CMAKE_CURRENT_LIST_DIR}/python_package.cmake)

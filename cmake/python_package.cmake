@@ -17,8 +17,9 @@ and each <BR> by a newline and copying every other character unchanged.
 It holds the br2nl library's conversion calls, which keep no global state
 and convert with the GIL released, so threads and Dask workers convert at
 once.")
-# Byte-compiled on install and cleaned on removal, as Debian's python
-# packages are: nothing is left behind in dist-packages.
+# In place of the library's ldconfig trigger: byte-compiled on install and
+# cleaned on removal, as Debian's python packages are, so that nothing is
+# left behind in dist-packages.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
   ${PROJECT_SOURCE_DIR}/python/debian/postinst ${PROJECT_SOURCE_DIR}/python/debian/prerm)
 # CPack warns that the module has no soname, as no Python module has: it
