@@ -7,20 +7,28 @@
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
-set(root ${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
-
-file(GLOB pages ${root}/share/man/man*/*)
-foreach(page IN LISTS pages)
-  execute_process(COMMAND gzip -9n ${page} COMMAND_ERROR_IS_FATAL ANY)
-endforeach()
-
+# Each package is staged at the top of the temporary directory when it is
+# the only one, and in a directory of its own when there are several (one
+# per install component); its documentation directory is the one that
+# holds its copyright file.
+file(GLOB_RECURSE copyrights ${CPACK_TEMPORARY_DIRECTORY}/copyright)
+list(FILTER copyrights INCLUDE REGEX "${CPACK_PACKAGING_INSTALL_PREFIX}/share/doc/[^/]+/copyright$")
 string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-set(changelog ${root}/share/doc/${CPACK_PACKAGE_NAME}/changelog)
-file(WRITE ${changelog} "\
+foreach(copyright IN LISTS copyrights)
+  cmake_path(GET copyright PARENT_PATH docdir)
+  string(REGEX REPLACE "/share/doc/[^/]+/copyright$" "" root ${copyright})
+  file(GLOB pages ${root}/share/man/man*/*)
+  foreach(page IN LISTS pages)
+    execute_process(COMMAND gzip -9n ${page} COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+
+  # The changelog names the source package, br2nl, for every package.
+  file(WRITE ${docdir}/changelog "\
 ${CPACK_PACKAGE_NAME} (${CPACK_PACKAGE_VERSION}) unstable; urgency=medium
 
   * Packaged from the sources of ${CPACK_PACKAGE_VERSION} with CPack.
 
  -- ${CPACK_PACKAGE_CONTACT}  ${date}
 ")
-execute_process(COMMAND gzip -9n ${changelog} COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND gzip -9n ${docdir}/changelog COMMAND_ERROR_IS_FATAL ANY)
+endforeach()

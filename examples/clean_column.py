@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Cleans the HTML of a pandas DataFrame's column with the br2nl package:
 each <br> and <BR> becomes a line break, in one call for the whole column,
 then the other tags are dropped.

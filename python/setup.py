@@ -1,6 +1,9 @@
-"""Builds the br2nl package: the extension compiles the library's
+"""What the br2nl package is: the extension compiles the library's
 conversion sources (sources.txt) with the flags the library is built with,
-and takes the library's version from include/br2nl.h."""
+and takes the library's version from include/br2nl.h.
+
+pip builds it through build_backend.py (pyproject.toml), which needs
+setuptools alone; `python3 setup.py build_ext --inplace` works too."""
 
 import os
 import re
@@ -25,12 +28,16 @@ def library_sources():
         return [os.path.join(ROOT, line) for line in lines if line and not line.startswith("#")]
 
 
-setup(
+# The oldest Python whose C API the module uses whole: Py_NewRef and
+# PyModule_AddObjectRef came in 3.10.
+OLDEST_PYTHON = (3, 10)
+
+PACKAGE = dict(
     name="br2nl",
     version=library_version(),
     description="Replace each <br> and <BR> by a newline, at the speed of copying",
-    license="See LICENSE in the source tree",
-    python_requires=">=3.9",
+    license="MIT",
+    python_requires=">=" + ".".join(map(str, OLDEST_PYTHON)),
     packages=["br2nl"],
     package_data={"br2nl": ["py.typed", "*.pyi"]},
     ext_modules=[Extension(
@@ -48,3 +55,14 @@ setup(
         extra_link_args=["-Wl,-Bsymbolic", "-Wl,--as-needed"],
     )],
 )
+
+
+def build(build_lib, build_temp):
+    """Compiles the package into `build_lib` (objects in `build_temp`): the
+    tree a wheel holds."""
+    setup(**PACKAGE, script_name="setup.py",
+          script_args=["--quiet", "build", "--build-lib", build_lib, "--build-temp", build_temp])
+
+
+if __name__ == "__main__":
+    setup(**PACKAGE)

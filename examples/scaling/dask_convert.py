@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """br2nl on the workers of a Dask cluster.
 
     dask_convert.py [--scheduler ADDRESS] [--blocksize SIZE] [--here] FILE OUT
@@ -13,17 +13,22 @@
         each file of DIR into OUTDIR under its own name, one task per file
 
 ADDRESS is that of a running cluster's scheduler (tcp://host:8786);
-without it, a cluster that uses every core starts on this machine. The
-workers convert with the br2nl Python package, which must be installed
-where they run; with --filter they run the br2nl program instead, which
-must be on their PATH. FILE, DIR, OUTDIR and OUT (but with --here) must
-be at the same paths on every machine.
+without it, a cluster that uses every core starts on this machine, with
+this python3. The workers convert with the br2nl Python package, which
+must be installed where they run; with --filter they run the br2nl
+program instead, which must be on their PATH. The workers are asked
+first: where one lacks it, the run stops with one line that says so, and
+writes nothing. A run that fails later removes the output it was making.
+FILE, DIR, OUTDIR and OUT (but with --here) must be at the same paths on
+every machine.
 """
 
 import argparse
 import collections
 import os
+import shutil
 import subprocess
+import sys
 
 import dask
 from dask.utils import parse_bytes
@@ -171,6 +176,45 @@ def convert_dir(client, src, dst, convert_one=convert_one):
                              [os.path.join(dst, n) for n in names]))
 
 
+def what_worker_lacks(with_filter):
+    """Run on each worker: what it lacks to convert, or None."""
+    if with_filter:
+        return None if shutil.which("br2nl") else "finds no br2nl program on its PATH"
+    try:
+        import br2nl  # noqa: F401
+    except ImportError as error:
+        return f"cannot import br2nl with {sys.executable} ({error})"
+    return None
+
+
+def check_workers(client, with_filter):
+    """Stops the run with one line unless every worker can convert. Left to
+    the tasks, a worker that lacks the package fails every task it is
+    given, each with a traceback, after the output has been created."""
+    client.wait_for_workers(1)
+    lacks = client.run(what_worker_lacks, with_filter)
+    lacking = {worker: why for worker, why in lacks.items() if why}
+    if lacking:
+        worker, why = next(iter(lacking.items()))
+        remedy = ("put br2nl on their PATH" if with_filter else
+                  "install the br2nl package where they run (docs/scaling.md), or give --filter")
+        sys.exit(f"dask_convert.py: {len(lacking)} of {len(lacks)} workers cannot convert; "
+                 f"{worker} {why}: {remedy}")
+
+
+def remove_output(dst, before):
+    """Removes what a failed run wrote at `dst`. `before` is what the
+    directory `dst` held before the run; None where `dst` was a file or
+    nothing, which the run made or emptied and goes whole."""
+    if before is not None:
+        for name in set(os.listdir(dst)) - before:
+            os.remove(os.path.join(dst, name))
+    elif os.path.isdir(dst):
+        shutil.rmtree(dst)
+    elif os.path.exists(dst):
+        os.remove(dst)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--scheduler", metavar="ADDRESS")
@@ -184,14 +228,20 @@ def main():
     args = parser.parse_args()
     block_convert = convert_with_filter if args.filter else convert
     with Client(args.scheduler) as client:
-        if os.path.isdir(args.src):
-            convert_dir(client, args.src, args.dst, convert_one_with_filter if args.filter else convert_one)
-        elif args.parts:
-            convert_to_parts(client, args.src, args.dst, args.blocksize, block_convert)
-        elif args.here:
-            convert_file_here(client, args.src, args.dst, args.blocksize, block_convert)
-        else:
-            convert_file(client, args.src, args.dst, args.blocksize, block_convert)
+        check_workers(client, args.filter)
+        before = set(os.listdir(args.dst)) if os.path.isdir(args.dst) else None
+        try:
+            if os.path.isdir(args.src):
+                convert_dir(client, args.src, args.dst, convert_one_with_filter if args.filter else convert_one)
+            elif args.parts:
+                convert_to_parts(client, args.src, args.dst, args.blocksize, block_convert)
+            elif args.here:
+                convert_file_here(client, args.src, args.dst, args.blocksize, block_convert)
+            else:
+                convert_file(client, args.src, args.dst, args.blocksize, block_convert)
+        except Exception as error:
+            remove_output(args.dst, before)
+            sys.exit(f"dask_convert.py: {args.dst} not written: {error}")
 
 
 if __name__ == "__main__":

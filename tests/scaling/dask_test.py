@@ -1,48 +1,92 @@
-"""Dask converts exactly what one br2nl run converts, on a cluster of two
-worker processes reached by its scheduler's address, as a cluster of
-several machines is: one large file in ranges whose ends are moved out of
-tags, written by this process or as parts by the workers, and a directory
-of files one task each; with the br2nl package on the workers and with
-the filter in its place. The readers the guide warns of change the bytes
-of the input the guide shows."""
+"""Dask converts exactly what one br2nl run converts, on a scheduler and
+two workers started as the guide starts them on several machines, and
+reached by the scheduler's address: one large file in ranges whose ends
+are moved out of tags, written by this process or as parts by the
+workers, and a directory of files one task each; with the br2nl package
+on the workers and with the filter in its place. Workers without the
+package stop a run at once. The readers the guide warns of change the
+bytes of the input the guide shows.
+
+The tests run in the guide's virtual environment (make_environment.py),
+and run the example as it is typed, through its first line."""
 
 import glob
 import inspect
+import json
 import os
+import shlex
+import shutil
 import subprocess
 import sys
+import tempfile
+import time
 import unittest
 
 import dask
 import dask.bag
 from dask.bytes import read_bytes
-from distributed import Client, LocalCluster
+from distributed import Client
 
 import checksums
-from fixture import (EXAMPLES, INPUT, PAGES, SPLIT_TAGS, SPLIT_TAGS_CONVERTED, ScratchTest,
+from fixture import (DATA, EXAMPLES, INPUT, PAGES, SPLIT_TAGS, SPLIT_TAGS_CONVERTED, ScratchTest,
                      expected_for_input, expected_for_pages)
 
 sys.path.insert(0, EXAMPLES)
 import dask_convert  # noqa: E402
 
 CONVERT = dask_convert.__file__
+SCHEDULER = "dask scheduler"
+WORKERS = "python3 -m dask worker tcp://host0:8786 --nworkers 8 --nthreads 1"
+
+
+class Cluster:
+    """A scheduler and workers started by the guide's commands, on a port
+    of the scheduler's choosing and without dashboards, so that runs side
+    by side do not collide; two workers in place of eight. `workers`
+    turns the guide's command for the workers into the one to run."""
+
+    def __init__(self, workers=lambda command: command, env=None):
+        self.scratch = tempfile.mkdtemp(prefix="cluster-", dir=DATA)
+        scheduler_file = os.path.join(self.scratch, "scheduler.json")
+        self.processes = [self.start(f"{SCHEDULER} --port 0 --no-dashboard --scheduler-file {scheduler_file}")]
+        while not os.path.exists(scheduler_file):
+            if self.processes[0].poll() is not None:
+                raise RuntimeError(f"{SCHEDULER} exited with {self.processes[0].returncode}")
+            time.sleep(0.1)
+        with open(scheduler_file) as f:
+            self.address = json.load(f)["address"]
+        command = workers(WORKERS).replace("--nworkers 8", "--nworkers 2").replace("tcp://host0:8786", self.address)
+        self.processes.append(self.start(command + " --no-dashboard", env))
+        with Client(self.address) as client:
+            client.wait_for_workers(2, timeout=120)
+
+    def start(self, command, env=None):
+        with open(os.path.join(self.scratch, "log"), "ab") as log:
+            return subprocess.Popen(shlex.split(command), stdout=log, stderr=log, env=env)
+
+    def close(self):
+        for process in self.processes:
+            process.terminate()
+        for process in self.processes:
+            process.wait()
+        shutil.rmtree(self.scratch)
 
 
 class OnACluster(ScratchTest):
-    """Two worker processes, reached by their scheduler's address."""
-
     @classmethod
     def setUpClass(cls):
-        cls.cluster = LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                   dashboard_address=None)
+        # This test submits the example's functions itself, as functions of
+        # a module that the workers must then import; run as a program, the
+        # example sends them by value.
+        env = dict(os.environ, PYTHONPATH=os.pathsep.join([EXAMPLES, os.environ["PYTHONPATH"]]))
+        cls.cluster = Cluster(env=env)
 
     @classmethod
     def tearDownClass(cls):
         cls.cluster.close()
 
     def convert(self, *args):
-        subprocess.run([sys.executable, CONVERT, "--scheduler", self.cluster.scheduler_address, *args],
-                       check=True)
+        subprocess.run([CONVERT, "--scheduler", self.cluster.address, *args], check=True)
 
     def test_one_file(self):
         """Ranges of 16 MiB: the 40 MiB line in the input spans several.
@@ -55,6 +99,8 @@ class OnACluster(ScratchTest):
         for recipe in [dask_convert.convert, dask_convert.write_at, dask_convert.convert_file,
                        dask_convert.convert_file_here, dask_convert.convert_with_filter]:
             self.assertGuideShows(inspect.getsource(recipe))
+        for command in [SCHEDULER, WORKERS]:
+            self.assertGuideShows(f"\n{command}  ")
 
     def test_one_file_in_more_ranges_than_are_in_flight(self):
         """Ranges of a few bytes, many more than `ahead`, written by the
@@ -64,7 +110,7 @@ class OnACluster(ScratchTest):
         small = self.write_scratch("small", data)
         empty = self.write_scratch("empty", b"")
         out = self.scratch_path("out")
-        with Client(self.cluster) as client:
+        with Client(self.cluster.address) as client:
             for src, expected, size in [(small, data.replace(b"<br>", b"\n").replace(b"<BR>", b"\n"), 1),
                                         (small, data.replace(b"<br>", b"\n").replace(b"<BR>", b"\n"), 5),
                                         (empty, b"", 4)]:
@@ -84,6 +130,7 @@ class OnACluster(ScratchTest):
         self.assertGuideShows(inspect.getsource(dask_convert.convert_to_parts))
         with self.assertRaises(subprocess.CalledProcessError):
             self.convert("--parts", INPUT, out_dir)  # not over parts of an earlier run
+        self.assertEqual(sorted(glob.glob(os.path.join(out_dir, "*"))), parts)
 
     def test_many_files(self):
         for with_filter in [[], ["--filter"]]:
@@ -91,6 +138,39 @@ class OnACluster(ScratchTest):
                 out_dir = self.scratch_path("out" + "".join(with_filter))
                 self.convert(*with_filter, PAGES, out_dir)
                 self.assertEqual(checksums.of_dir(out_dir), expected_for_pages())
+
+
+class WorkersWithoutThePackage(ScratchTest):
+    """Debian's own `dask worker`, outside the environment and with neither
+    the filter nor the environment on its PATH: every run stops before it
+    writes anything, with one line that says why."""
+
+    @classmethod
+    def setUpClass(cls):
+        env = dict(os.environ, PATH="/usr/bin:/bin")
+        env.pop("VIRTUAL_ENV")
+        env.pop("PYTHONPATH")
+        cls.cluster = Cluster(lambda command: command.replace("python3 -m dask", "dask"), env)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.cluster.close()
+
+    def test_runs_stop_at_once(self):
+        for args, lacking in [([INPUT, "out"], "cannot import br2nl"),
+                              (["--here", INPUT, "out"], "cannot import br2nl"),
+                              (["--parts", INPUT, "out"], "cannot import br2nl"),
+                              ([PAGES, "out"], "cannot import br2nl"),
+                              (["--filter", INPUT, "out"], "finds no br2nl program")]:
+            with self.subTest(args=args):
+                out = self.scratch_path(args[-1])
+                run = subprocess.run([CONVERT, "--scheduler", self.cluster.address, *args[:-1], out],
+                                     stderr=subprocess.PIPE, text=True)
+                self.assertEqual(run.returncode, 1)
+                [line] = run.stderr.splitlines()
+                self.assertIn("2 of 2 workers cannot convert", line)
+                self.assertIn(lacking, line)
+                self.assertFalse(os.path.exists(out))
 
 
 class Ranges(ScratchTest):
@@ -112,9 +192,8 @@ class Ranges(ScratchTest):
 class WithoutScheduler(ScratchTest):
     def test_starts_a_cluster_of_its_own(self):
         out_dir = self.scratch_path("out")
-        subprocess.run([sys.executable, CONVERT, PAGES, out_dir], check=True)
+        subprocess.run([CONVERT, PAGES, out_dir], check=True)
         self.assertEqual(checksums.of_dir(out_dir), expected_for_pages())
-
 
 
 class Readers(ScratchTest):
