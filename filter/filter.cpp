@@ -11,6 +11,7 @@
 #include "filter/filter.h"
 #include "filter/in_place.h"
 #include "filter/joined_files.h"
+#include "filter/messages.h"
 #include "filter/same_file.h"
 
 namespace br2nl {
@@ -50,7 +51,7 @@ bool reads_standard_input_alone(const CommandLine& line) {
 int convert_standard_input(const CommandLine& line) {
     std::FILE* const input = stdin;
     if (reads_its_own_output(fileno(input))) {
-        report_file(line.program, "-", "input file is output file");
+        report_file(line.program, "-", INPUT_IS_OUTPUT);
         return 1;
     }
     // The scanner gathers its output and hands it over in blocks of up to

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 namespace br2nl {
 
 bool reads_its_own_output(int in) {
@@ -19,10 +17,6 @@ bool reads_its_own_output(int in) {
     if (output_flags & O_APPEND) return read_position < input.st_size;
     const off_t write_position = lseek(STDOUT_FILENO, 0, SEEK_CUR);
     return write_position >= 0 && read_position < write_position;
-}
-
-void report_file(const char* program, const char* name, const char* reason) {
-    std::fprintf(stderr, "%s: %s: %s\n", program, name, reason);
 }
 
 }  // namespace br2nl

@@ -4,6 +4,9 @@
 
 namespace br2nl {
 
+// Why such an input is refused, in cat's words.
+inline constexpr const char* INPUT_IS_OUTPUT = "input file is output file";
+
 // Whether reading `in` to its end would read again what the filter writes
 // to standard output: both are the same regular file, and the output is
 // appended to it while there is still input to read, or goes where the
@@ -12,10 +15,6 @@ namespace br2nl {
 // f, and there is nothing to read; nor is `br2nl f 1<> f`, whose output,
 // never longer than its input, stays behind what it has read.
 bool reads_its_own_output(int in);
-
-// Says on standard error, in coreutils' form, what is wrong with the file
-// `name`: "PROGRAM: NAME: REASON".
-void report_file(const char* program, const char* name, const char* reason);
 
 }  // namespace br2nl
 
