@@ -95,6 +95,17 @@ TEST(JoinedFiles, AMessageComesAfterTheOutputOfTheFilesBeforeIt) {
     EXPECT_EQ(r.out, reference_br2nl(without_tag_beginning(a)) + kProgram + ": missing: No such file or directory\n" + "\nb");
 }
 
+// The write of a's output fails: nothing after it may pass for success,
+// not even a file with nothing to write.
+TEST(JoinedFiles, AFailedWriteEndsTheConversion) {
+    ScratchDir dir;
+    dir.write("a", "a<br>");
+    dir.write("e", "");
+    const RunResult r = run_in(dir, "\"$BR2NL\" a e > /dev/full");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "output in scanner failed\n");
+}
+
 // The filter reads e, then waits for a writer of the FIFO: e's output must
 // be out before, and what the FIFO brings joins e's unfinished tag.
 TEST(JoinedFiles, AFifoBehindAFileIsReadAsItsBytesArrive) {
