@@ -21,7 +21,7 @@ namespace {
 // which each refill takes its 8192 bytes: one read call per 128 KiB
 // instead of one per 4 KiB, as cat does. Measured with bench/, about a
 // quarter faster on plain text. FILE operands are read in reads of the
-// same size (descriptor_conversion.cpp).
+// same size (descriptor_conversion.h).
 char in_buffer[1 << 17];
 
 // Says that standard output failed, in the scanner's words for it, and
