@@ -1,7 +1,7 @@
 /*
  * A C host of the scanner whose yywrap() is in a library linked after the
  * scanner's (chain_hook.c), and not in the program: the scan must reach
- * the second input that hook makes current, not end at the first, as a
+ * the second input that hook gives it, not end at the first, as a
  * default yywrap() would end it.
  */
 #include <stdio.h>
@@ -13,12 +13,15 @@ int main(void) {
     static const char expected[] = "one\ntwo\n";
     char output[32] = {0};
     size_t n;
+    FILE *in = tmpfile();
     FILE *out = tmpfile();
-    if (!out) return 1;
+    if (!in || !out || fputs("one<br>", in) == EOF) return 1;
+    rewind(in);
+    yyin = in;
     yyout = out;
-    yy_scan_string("one<br>");
     while (yylex() != 0) {
     }
+    fclose(in);
     rewind(out);
     n = fread(output, 1, sizeof output - 1, out);
     if (n != strlen(expected) || memcmp(output, expected, n) != 0) {
