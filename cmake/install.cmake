@@ -13,7 +13,9 @@ set_target_properties(br2nl PROPERTIES EXPORT_NAME br2nl)
 set_target_properties(br2nl_shared PROPERTIES EXPORT_NAME shared)
 set_target_properties(br2nl_support PROPERTIES EXPORT_NAME support)
 
-install(TARGETS br2nl br2nl_shared br2nl_support EXPORT br2nlTargets)
+set_target_properties(br2nl_yywrap PROPERTIES EXPORT_NAME yywrap)
+
+install(TARGETS br2nl br2nl_shared br2nl_yywrap br2nl_support EXPORT br2nlTargets)
 install(TARGETS br2nl_filter)
 install(FILES include/br2nl.h TYPE INCLUDE)
 install(EXPORT br2nlTargets NAMESPACE br2nl:: DESTINATION ${BR2NL_CMAKE_DIR})

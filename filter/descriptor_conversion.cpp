@@ -9,20 +9,6 @@
 namespace br2nl {
 namespace {
 
-// As large as the buffer the filter reads standard input into: one read
-// call per 128 KiB of a file, as cat makes. Output that need not leave at
-// once leaves in blocks of the same size, as the scanner's does
-// (runtime/output.h): a file written from its start then receives each at
-// a multiple of 128 KiB, which Linux caches in one piece where a few
-// bytes less would take six.
-constexpr std::size_t READ_SIZE = 1 << 17;
-
-char read_buffer[READ_SIZE];
-// The converted bytes not yet written, fewer than a block, then a
-// conversion, which writes at most what it reads plus the bytes it held
-// back.
-char converted[2 * READ_SIZE + BR2NL_HELD_MAX];
-
 ssize_t read_again_if_interrupted(int in, char* dest, std::size_t size) {
     for (;;) {
         const ssize_t n = read(in, dest, size);
@@ -39,6 +25,8 @@ bool never_waits(int fd) {
 
 }  // namespace
 
+TransferBuffers filter_buffers;
+
 int write_all(int out, const char* bytes, std::size_t count, WriteCall write) {
     while (count > 0) {
         const ssize_t n = write(out, bytes, count);
@@ -50,7 +38,8 @@ int write_all(int out, const char* bytes, std::size_t count, WriteCall write) {
     return 0;
 }
 
-Transfer convert_descriptor(int in, int out, br2nl_stream* stream, WriteCall write) {
+Transfer convert_descriptor(int in, int out, br2nl_stream* stream, WriteCall write, TransferBuffers& buffers) {
+    char* const converted = buffers.converted;
     Transfer t{Transfer::Failed::NOTHING, 0, 0, 0};
     const bool in_whole_blocks = never_waits(in);
     std::size_t kept = 0;  // converted, not yet written: the front of `converted`
@@ -63,7 +52,7 @@ Transfer convert_descriptor(int in, int out, br2nl_stream* stream, WriteCall wri
         return 0;
     };
     for (;;) {
-        const ssize_t n = read_again_if_interrupted(in, read_buffer, READ_SIZE);
+        const ssize_t n = read_again_if_interrupted(in, buffers.read, READ_SIZE);
         if (n <= 0) {
             const int read_error = n < 0 ? errno : 0;
             if (const int error = write_out(kept)) return {Transfer::Failed::WRITE, error, t.bytes_in, t.bytes_out};
@@ -71,7 +60,7 @@ Transfer convert_descriptor(int in, int out, br2nl_stream* stream, WriteCall wri
             return t;
         }
         t.bytes_in += static_cast<std::uint64_t>(n);
-        kept += br2nl_stream_convert(stream, converted + kept, read_buffer, static_cast<std::size_t>(n));
+        kept += br2nl_stream_convert(stream, converted + kept, buffers.read, static_cast<std::size_t>(n));
         const std::size_t count = in_whole_blocks ? kept - kept % READ_SIZE : kept;
         if (const int error = write_out(count)) return {Transfer::Failed::WRITE, error, t.bytes_in, t.bytes_out};
     }

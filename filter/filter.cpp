@@ -11,6 +11,7 @@
 #include "filter/filter.h"
 #include "filter/in_place.h"
 #include "filter/joined_files.h"
+#include "filter/messages.h"
 #include "filter/same_file.h"
 
 namespace br2nl {
@@ -20,7 +21,7 @@ namespace {
 // which each refill takes its 8192 bytes: one read call per 128 KiB
 // instead of one per 4 KiB, as cat does. Measured with bench/, about a
 // quarter faster on plain text. FILE operands are read in reads of the
-// same size (descriptor_conversion.cpp).
+// same size (descriptor_conversion.h).
 char in_buffer[1 << 17];
 
 // Says that standard output failed, in the scanner's words for it, and
@@ -50,7 +51,7 @@ bool reads_standard_input_alone(const CommandLine& line) {
 int convert_standard_input(const CommandLine& line) {
     std::FILE* const input = stdin;
     if (reads_its_own_output(fileno(input))) {
-        report_file(line.program, "-", "input file is output file");
+        report_file(line.program, "-", INPUT_IS_OUTPUT);
         return 1;
     }
     // The scanner gathers its output and hands it over in blocks of up to

@@ -11,7 +11,7 @@
 #include "br2nl.h"
 #include "filter/descriptor_conversion.h"
 #include "filter/file_calls.h"
-#include "filter/same_file.h"
+#include "filter/messages.h"
 
 // Paths are C strings from malloc(): the support library needs no C++
 // runtime, so that the filter links against any C library (the musl build).

@@ -8,6 +8,7 @@
 
 #include "br2nl.h"
 #include "filter/descriptor_conversion.h"
+#include "filter/messages.h"
 #include "filter/same_file.h"
 
 namespace br2nl {
@@ -18,7 +19,7 @@ enum class Outcome { CONVERTED, FILE_FAILED, OUTPUT_FAILED };
 // Converts the open file `fd` with the stream the files share.
 Outcome convert_file(const char* program, const char* name, int fd, br2nl_stream* stream) {
     if (reads_its_own_output(fd)) {
-        report_file(program, name, "input file is output file");
+        report_file(program, name, INPUT_IS_OUTPUT);
         return Outcome::FILE_FAILED;
     }
     const Transfer t = convert_descriptor(fd, STDOUT_FILENO, stream, ::write);

@@ -1,10 +1,7 @@
 #include "filter/same_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstdio>
 
 namespace br2nl {
 
@@ -14,15 +11,7 @@ bool reads_its_own_output(int in) {
     if (fstat(in, &input) != 0 || fstat(STDOUT_FILENO, &output) != 0) return false;
     if (!S_ISREG(input.st_mode) || input.st_dev != output.st_dev || input.st_ino != output.st_ino) return false;
     const off_t read_position = lseek(in, 0, SEEK_CUR);
-    const int output_flags = fcntl(STDOUT_FILENO, F_GETFL);
-    if (read_position < 0 || output_flags < 0) return false;
-    if (output_flags & O_APPEND) return read_position < input.st_size;
-    const off_t write_position = lseek(STDOUT_FILENO, 0, SEEK_CUR);
-    return write_position >= 0 && read_position < write_position;
-}
-
-void report_file(const char* program, const char* name, const char* reason) {
-    std::fprintf(stderr, "%s: %s: %s\n", program, name, reason);
+    return read_position >= 0 && read_position < input.st_size;
 }
 
 }  // namespace br2nl

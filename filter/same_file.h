@@ -4,18 +4,18 @@
 
 namespace br2nl {
 
-// Whether reading `in` to its end would read again what the filter writes
-// to standard output: both are the same regular file, and the output is
-// appended to it while there is still input to read, or goes where the
-// input has not been read yet. Such a copy would only grow the file until
-// the disk is full. `br2nl f > f` is no such case: the shell has emptied
-// f, and there is nothing to read; nor is `br2nl f 1<> f`, whose output,
-// never longer than its input, stays behind what it has read.
-bool reads_its_own_output(int in);
+// Why such an input is refused, in cat's words.
+inline constexpr const char* INPUT_IS_OUTPUT = "input file is output file";
 
-// Says on standard error, in coreutils' form, what is wrong with the file
-// `name`: "PROGRAM: NAME: REASON".
-void report_file(const char* program, const char* name, const char* reason);
+// Whether `in` is the regular file that standard output writes to, with
+// bytes still to read. Converted, such an input would be read after its
+// own output had overwritten it (`br2nl f 1<> f`, or `br2nl a f > f` once
+// a's output is in f), or read again as it is appended (`br2nl f >> f`),
+// which only grows it until the disk is full. Where the output writes
+// does not matter, as for cat: the output may grow the file ahead of the
+// read. `br2nl f > f` is no such case: the shell has emptied f, and there
+// is nothing to read.
+bool reads_its_own_output(int in);
 
 }  // namespace br2nl
 

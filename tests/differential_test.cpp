@@ -13,6 +13,7 @@
 #include "block_paths/block_kernel.h"
 #include "testing/block_copiers.h"
 #include "testing/generated_inputs.h"
+#include "testing/guarded_room.h"
 #include "testing/reference.h"
 #include "testing/same_bytes.h"
 #include "testing/scan_modes.h"
@@ -99,26 +100,29 @@ TEST_P(LargeInputTest, TagsJustBeforeTheOutputFills) {
 }
 
 // The copier's own contract, with the room for output exactly as large as
-// it is told, so that a store past it is a heap overflow: for every room up
-// to a few of the widest blocks, each at a different place in the tag
-// pattern, what it wrote is the reference output of what it read, it read
-// up to the limit or at most LOOKAHEAD bytes past it, and it never went
-// past the end of the text.
+// it is told and a guard page behind it, so that a store past it ends the
+// test in every build: for every room up to a few of the widest blocks,
+// each at a different place in the tag pattern, what it wrote is the
+// reference output of what it read, it read up to the limit or at most
+// LOOKAHEAD bytes past it, and it never went past the end of the text.
 TEST_P(LargeInputTest, CopierStaysInsideItsRoom) {
     const BlockCopier copy = yy_block_copiers(GetParam().path, GetParam().how)->copy;
     std::mt19937 rng(3);
     for (std::size_t room = 0; room <= 3 * BLOCK_SIZE_MAX + 8; ++room) {
         for (std::size_t text_length : {room, room + 2, room + 100}) {
-            std::string text = pieces(rng, text_length);
-            std::vector<char> out(room);
-            const Copied c = copy(text.data(), text.data() + room, text.data() + text.size(), out.data());
-            const auto read = static_cast<std::size_t>(c.in - text.data());
-            ASSERT_LE(read, text.size()) << "room " << room;
-            ASSERT_LE(read, room + LOOKAHEAD) << "room " << room;
-            if (read < room) {
-                ASSERT_EQ(text[read], TAG_BEGIN) << "stopped at a byte it decides, room " << room;
+            // Plain text too: its output keeps pace with the input up to
+            // the room's last byte.
+            for (std::string text : {pieces(rng, text_length), std::string(text_length, 'x')}) {
+                const GuardedRoom out(room);
+                const Copied c = copy(text.data(), text.data() + room, text.data() + text.size(), out.data());
+                const auto read = static_cast<std::size_t>(c.in - text.data());
+                ASSERT_LE(read, text.size()) << "room " << room;
+                ASSERT_LE(read, room + LOOKAHEAD) << "room " << room;
+                if (read < room) {
+                    ASSERT_EQ(text[read], TAG_BEGIN) << "stopped at a byte it decides, room " << room;
+                }
+                ASSERT_EQ(std::string(out.data(), c.out), reference_br2nl(text.substr(0, read))) << "room " << room;
             }
-            ASSERT_EQ(std::string(out.data(), c.out), reference_br2nl(text.substr(0, read))) << "room " << room;
         }
     }
 }

@@ -28,8 +28,8 @@ std::string text_of_size(std::size_t size) {
 // filter that reads what it appends stops there instead of filling the disk.
 const std::string kGuard = "ulimit -f 8192; ";
 
-// A command run on the file f (of `f`), a ("a<br>") and e (empty): its
-// status, its messages, and what it leaves in f.
+// A command run on the file f (of `f`), g ("g<br>"), a ("a<br>") and e
+// (empty): its status, its messages, and what it leaves in f.
 struct OnItself {
     const char* command;
     int status;
@@ -40,6 +40,7 @@ struct OnItself {
 void expect_run_on_itself(const std::string& f, const OnItself& c) {
     ScratchDir dir;
     dir.write("f", f);
+    dir.write("g", "g<br>");
     dir.write("a", "a<br>");
     dir.write("e", "");
     const RunResult r = run_in(dir, kGuard + c.command);
@@ -48,7 +49,11 @@ void expect_run_on_itself(const std::string& f, const OnItself& c) {
     EXPECT_TRUE(dir.read("f") == c.f_after) << c.command << ": f is not as expected";
 }
 
-TEST(InputIsOutput, AFileThatWouldBeReadAgainIsRefusedAndLeftAlone) {
+// As cat refuses it: an input that is the output's file with bytes left to
+// read, wherever the output writes. Converted over itself, f would keep
+// its old last bytes behind its shorter new text; appended to itself, it
+// would grow until the disk is full. The other files are converted.
+TEST(InputIsOutput, AFileWithBytesLeftToReadIsRefusedAndLeftAlone) {
     const std::string f = text_of_size(300'000);
     const std::string refused = kProgram + ": f: input file is output file\n";
     const std::string stdin_refused = kProgram + ": -: input file is output file\n";
@@ -57,25 +62,26 @@ TEST(InputIsOutput, AFileThatWouldBeReadAgainIsRefusedAndLeftAlone) {
         {"\"$BR2NL\" < f >> f", 1, stdin_refused, f},
         {"\"$BR2NL\" - < f >> f", 1, stdin_refused, f},
         {"\"$BR2NL\" f a - < f >> f", 1, refused + stdin_refused, f + "a\n"},
-        // After a's output, f's start would be read and written again
-        // ahead of where f is read.
+        {"\"$BR2NL\" f 1<> f", 1, refused, f},
+        {"\"$BR2NL\" < f 1<> f", 1, stdin_refused, f},
+        {"\"$BR2NL\" - < f 1<> f", 1, stdin_refused, f},
+        {"\"$BR2NL\" g f 1<> f", 1, refused, "g\n" + f.substr(2)},
+        // After a's output, f is no longer empty.
         {"\"$BR2NL\" a f > f", 1, refused, "a\n"},
-        {"\"$BR2NL\" a f 1<> f", 1, refused, "a\n" + f.substr(2)},
     };
     for (const OnItself& c : cases) expect_run_on_itself(f, c);
 }
 
 // What cat allows: the shell empties f before the filter starts, or the
-// output stays behind the input, as it never grows.
-TEST(InputIsOutput, WhatCatAllowsIsConverted) {
+// file has nothing left to read.
+TEST(InputIsOutput, AFileWithNothingToReadIsConverted) {
     const std::string f = text_of_size(300'000);
-    const std::string converted = reference_br2nl(f);
-    const std::string over_itself = converted + f.substr(converted.size());
     const OnItself cases[] = {
         {"\"$BR2NL\" f > f", 0, "", ""},
-        {"\"$BR2NL\" f 1<> f", 0, "", over_itself},
-        {"\"$BR2NL\" < f 1<> f", 0, "", over_itself},
         {"\"$BR2NL\" e >> e", 0, "", f},
+        {"\"$BR2NL\" e 1<> e", 0, "", f},
+        // Standard input read to its end before the filter starts.
+        {"{ head -c 300000 > /dev/null && \"$BR2NL\" -; } < f 1<> f", 0, "", f},
     };
     for (const OnItself& c : cases) expect_run_on_itself(f, c);
 }
@@ -87,6 +93,17 @@ TEST(JoinedFiles, AMessageComesAfterTheOutputOfTheFilesBeforeIt) {
     dir.write("b", "r>b");
     const RunResult r = run_in(dir, "\"$BR2NL\" a missing b 2>&1 | cat");
     EXPECT_EQ(r.out, reference_br2nl(without_tag_beginning(a)) + kProgram + ": missing: No such file or directory\n" + "\nb");
+}
+
+// The write of a's output fails: nothing after it may pass for success,
+// not even a file with nothing to write.
+TEST(JoinedFiles, AFailedWriteEndsTheConversion) {
+    ScratchDir dir;
+    dir.write("a", "a<br>");
+    dir.write("e", "");
+    const RunResult r = run_in(dir, "\"$BR2NL\" a e > /dev/full");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "output in scanner failed\n");
 }
 
 // The filter reads e, then waits for a writer of the FIFO: e's output must

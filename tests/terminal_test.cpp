@@ -35,6 +35,7 @@ class Terminal : public ::testing::TestWithParam<Output> {
         ASSERT_EQ(tcgetattr(slave, &t), 0);
         t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
+        type(typed_ahead());
 
         pid_ = fork();
         ASSERT_GE(pid_, 0);
@@ -49,6 +50,9 @@ class Terminal : public ::testing::TestWithParam<Output> {
         if (out[1] >= 0) close(out[1]);
         output_ = out[0] >= 0 ? out[0] : master_;
     }
+
+    // What is typed before the filter starts.
+    virtual std::string typed_ahead() const { return ""; }
 
     void TearDown() override {
         if (pid_ > 0 && !reaped_) {
@@ -104,6 +108,25 @@ TEST_P(Terminal, AnswersEachLineBeforeTheNextAndEndsAtTheEofKey) {
     type("\x04");  // the end-of-file key at the start of a line
     EXPECT_EQ(wait_for_exit(), 0);
 }
+
+// The end-of-file key after "one<b" hands the filter those bytes without
+// a newline, before it starts: its first read takes them and would then
+// wait, so the output goes out first, and the read goes on behind them,
+// where the rest of the tag arrives.
+class TerminalTypedAhead : public Terminal {
+  protected:
+    std::string typed_ahead() const override { return "one<b\x04"; }
+};
+
+TEST_P(TerminalTypedAhead, ALineContinuedAfterAWaitJoinsWhatCameBefore) {
+    usleep(500'000);
+    type("r>two\n\x04");
+    EXPECT_EQ(read_output(6 + 2 * newline().size()), "one" + newline() + "two" + newline());
+    EXPECT_EQ(wait_for_exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, TerminalTypedAhead, ::testing::Values(Output::kTerminal, Output::kPipe),
+                         [](const auto& param_info) { return std::string(name_of(param_info.param)); });
 
 INSTANTIATE_TEST_SUITE_P(Output, Terminal, ::testing::Values(Output::kTerminal, Output::kPipe),
                          [](const auto& param_info) { return std::string(name_of(param_info.param)); });

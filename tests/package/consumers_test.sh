@@ -54,7 +54,7 @@ quietly "$cmake" --install "$work/build" --prefix "$work/installed"
 mv "$work/installed" "$work/prefix"
 prefix=$work/prefix
 
-for file in bin/br2nl include/br2nl.h lib/libbr2nl.a lib/libbr2nl_support.a \
+for file in bin/br2nl include/br2nl.h lib/libbr2nl.a lib/libbr2nl_support.a "lib/libbr2nl_yywrap.so.$version" \
     lib/cmake/br2nl/br2nlConfig.cmake lib/cmake/br2nl/br2nlConfigVersion.cmake \
     lib/pkgconfig/br2nl.pc share/man/man1/br2nl.1 share/man/man3/br2nl.3 \
     share/doc/br2nl/examples/CMakeLists.txt share/doc/br2nl/copyright; do
@@ -151,6 +151,52 @@ check_hosts "$work/pc-static"
 build_with_cc "$work/pc-archive" "$libdir/libbr2nl.a" "$libdir/libbr2nl_support.a"
 needed "$work/pc-archive/chain_files" | grep -q libbr2nl && fail "a host built with libbr2nl.a loads libbr2nl.so"
 check_hosts "$work/pc-archive"
+
+# A yywrap() of the host's own in a library of its own (chain_hook.c),
+# linked after the scanner as libraries are linked: the hook, not a
+# default, must end each input of chained_host.c, from the archives and
+# from the shared libraries, whether the linker drops the libraries the
+# program calls nothing in (--as-needed) or not.
+c_host=$source/tests/c_host
+mkdir "$work/hooks" "$work/hooks/static" "$work/hooks/shared"
+quietly "$cc" -std=c99 -fPIC -c -o "$work/hooks/chain_hook.o" "$c_host/chain_hook.c" $cflags
+quietly ar rc "$work/hooks/static/libhooks.a" "$work/hooks/chain_hook.o"
+quietly "$cc" -shared -o "$work/hooks/shared/libhooks.so" "$work/hooks/chain_hook.o"
+# Links chained_host with the flags $2... into $work/hooks/$1.
+link_chained() {
+    host=$work/hooks/$1
+    shift
+    "$cc" -std=c99 -o "$host" "$c_host/chained_host.c" $cflags "$@" >"$work/log" 2>&1
+}
+hooks_rpath=-Wl,-rpath,$libdir:$work/hooks/shared
+for as_needed in --as-needed --no-as-needed; do
+    # shellcheck disable=SC2086
+    quietly link_chained "shared$as_needed" -Wl,$as_needed $(pkg-config --libs br2nl) \
+        -L"$work/hooks/shared" -lhooks "$hooks_rpath"
+    "$work/hooks/shared$as_needed" || fail "-lbr2nl -lhooks (-Wl,$as_needed) did not call the host's yywrap()"
+done
+quietly link_chained archives "$libdir/libbr2nl.a" "$work/hooks/static/libhooks.a"
+"$work/hooks/archives" || fail "libbr2nl.a libhooks.a did not call the host's yywrap()"
+# shellcheck disable=SC2086
+quietly link_chained all-static -static $(pkg-config --static --libs br2nl) -L"$work/hooks/static" -lhooks
+"$work/hooks/all-static" || fail "-static -lbr2nl -lhooks did not call the host's yywrap()"
+# A shared library before -lbr2nl is searched before anything calls
+# yywrap(): without --as-needed it still wins, with it the linker drops it
+# and the program gets the default, as br2nl(3) says.
+# shellcheck disable=SC2086
+quietly link_chained before-shared -Wl,--no-as-needed -L"$work/hooks/shared" -lhooks \
+    $(pkg-config --libs br2nl) "$hooks_rpath"
+"$work/hooks/before-shared" || fail "-lhooks -lbr2nl (-Wl,--no-as-needed) did not call the host's yywrap()"
+# shellcheck disable=SC2086
+quietly link_chained before-shared-dropped -Wl,--as-needed -L"$work/hooks/shared" -lhooks \
+    $(pkg-config --libs br2nl) "$hooks_rpath"
+! "$work/hooks/before-shared-dropped" 2>"$work/err" || fail "-Wl,--as-needed -lhooks -lbr2nl kept the hook: update br2nl(3)"
+grep -q 'wrote "one$' "$work/err" || fail "-Wl,--as-needed -lhooks -lbr2nl: $(cat "$work/err")"
+# An archive before the scanner's is searched before anything calls
+# yywrap(): the link fails, rather than take a default.
+! link_chained before-archives "$work/hooks/static/libhooks.a" "$libdir/libbr2nl.a" ||
+    fail "libhooks.a libbr2nl.a linked"
+grep -q "undefined reference to .yywrap" "$work/log" || fail "libhooks.a libbr2nl.a failed otherwise: $(cat "$work/log")"
 
 # A program that loads the shared library at run time, resolving every
 # symbol at once.

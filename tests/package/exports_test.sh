@@ -1,5 +1,6 @@
 #!/bin/sh
-# The shared scanner exports exactly the names that br2nl.h marks BR2NL_API,
+# The shared scanner exports exactly the names that br2nl.h marks BR2NL_API
+# but yywrap, which it calls and the default it loads defines,
 # carries the soname of its major version, and needs nothing from the C++
 # runtime, so that a C host linked with cc can load it.
 #
@@ -23,12 +24,22 @@ declared=$(grep -c '^BR2NL_API ' "$header")
 
 # Names with two leading underscores belong to the compiler and its
 # instrumentation (a sanitizer build adds some), never to this project.
-exported=$(nm -D --defined-only "$library" | awk '{ print $NF }' | grep -v '^__' | sort)
-if [ "$exported" != "$public" ]; then
+exports_of() {
+    nm -D --defined-only "$1" | awk '{ print $NF }' | grep -v '^__' | sort
+}
+# yywrap() is the host's: the library calls it, and the default it loads
+# (libbr2nl_yywrap.so) defines it and nothing else.
+exported=$(exports_of "$library")
+if [ "$exported" != "$(echo "$public" | grep -vx yywrap)" ]; then
     echo "exported:" >&2
     echo "$exported" >&2
-    fail "the exports differ from the BR2NL_API declarations of $header"
+    fail "the exports differ from the BR2NL_API declarations of $header, yywrap aside"
 fi
+nm -D --undefined-only "$library" | grep -qw yywrap || fail "the library does not call yywrap() through the loader"
+readelf -d "$library" | grep NEEDED | grep -qF "[libbr2nl_yywrap.so.$major]" ||
+    fail "the library does not load libbr2nl_yywrap.so.$major"
+[ "$(exports_of "$(dirname "$library")/libbr2nl_yywrap.so.$major")" = yywrap ] ||
+    fail "libbr2nl_yywrap.so.$major exports more than yywrap"
 
 # __cxa_finalize and __cxa_atexit come from the C library; the rest of
 # these prefixes from libstdc++.
