@@ -21,7 +21,7 @@ char read_buffer[READ_SIZE];
 // The converted bytes not yet written, fewer than a block, then a
 // conversion, which writes at most what it reads plus the bytes it held
 // back.
-char converted[2 * READ_SIZE + BR2NL_HELD_MAX];
+char converted[2 * READ_SIZE + PieceConversion::HELD_MAX];
 
 ssize_t read_again_if_interrupted(int in, char* dest, std::size_t size) {
     for (;;) {
@@ -50,7 +50,7 @@ int write_all(int out, const char* bytes, std::size_t count, WriteCall write) {
     return 0;
 }
 
-Transfer convert_descriptor(int in, int out, br2nl_stream* stream, WriteCall write) {
+Transfer convert_descriptor(int in, int out, PieceConversion stream, WriteCall write) {
     Transfer t{Transfer::Failed::NOTHING, 0, 0, 0};
     const bool in_whole_blocks = never_waits(in);
     std::size_t kept = 0;  // converted, not yet written: the front of `converted`
@@ -71,15 +71,15 @@ Transfer convert_descriptor(int in, int out, br2nl_stream* stream, WriteCall wri
             return t;
         }
         t.bytes_in += static_cast<std::uint64_t>(n);
-        kept += br2nl_stream_convert(stream, converted + kept, read_buffer, static_cast<std::size_t>(n));
+        kept += stream.convert(converted + kept, read_buffer, static_cast<std::size_t>(n));
         const std::size_t count = in_whole_blocks ? kept - kept % READ_SIZE : kept;
         if (const int error = write_out(count)) return {Transfer::Failed::WRITE, error, t.bytes_in, t.bytes_out};
     }
 }
 
-int write_held_bytes(br2nl_stream* stream, int out, WriteCall write) {
-    char held[BR2NL_HELD_MAX];
-    return write_all(out, held, br2nl_stream_finish(stream, held), write);
+int write_held_bytes(PieceConversion stream, int out, WriteCall write) {
+    char held[PieceConversion::HELD_MAX];
+    return write_all(out, held, stream.finish(held), write);
 }
 
 }  // namespace br2nl

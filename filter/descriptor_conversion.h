@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "br2nl.h"
+#include "filter/conversion_mode.h"
 
 namespace br2nl {
 
@@ -30,11 +30,11 @@ struct Transfer {
 // for the next read. When the input ends or a read fails, all of it is
 // written, except the first bytes of a tag that the input ends in, which
 // `stream` keeps for what follows. Stops at the first failure.
-Transfer convert_descriptor(int in, int out, br2nl_stream* stream, WriteCall write);
+Transfer convert_descriptor(int in, int out, PieceConversion stream, WriteCall write);
 
 // Writes the bytes `stream` holds back, as they are, and readies it for a
 // new input. Returns 0, or the errno of the failed write.
-int write_held_bytes(br2nl_stream* stream, int out, WriteCall write);
+int write_held_bytes(PieceConversion stream, int out, WriteCall write);
 
 // Writes all `count` bytes, again after a partial write or an interruption.
 // Returns 0, or the errno of the failed write.
