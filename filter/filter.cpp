@@ -70,13 +70,13 @@ int convert_standard_input(const CommandLine& line) {
         report_file(line.program, "-", "input file is output file");
         return 1;
     }
+    if (line.mode == ConversionMode::HTML) return convert_standard_input_as_html();
     // The scanner gathers its output and hands it over in blocks of up to
     // 128 KiB, as large as the reads below: unbuffered, standard output
     // writes each block straight from there, where a buffer of its own
     // would copy it once more. A terminal keeps stdio's line buffering:
     // each line shows as soon as it is scanned, and is read as soon as it
     // is typed.
-    if (line.mode == ConversionMode::HTML) return convert_standard_input_as_html();
     if (!isatty(fileno(stdout))) std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (!isatty(fileno(input))) std::setvbuf(input, in_buffer, _IOFBF, sizeof in_buffer);
     // What arrives through a pipe, a FIFO, a socket or a device is scanned

@@ -33,6 +33,24 @@ TEST(HtmlFilter, ConvertsTheExamplesFromStandardInputAndFromAFile) {
     }
 }
 
+// Standard input alone fails as in the default mode: a failed read or
+// write ends the run with status 2 and the scanner's words for it.
+TEST(HtmlFilter, FailuresOfStandardInputAndOutputEndTheRun) {
+    const struct {
+        const char* command;
+        const char* err;
+    } cases[] = {
+        {"\"$BR2NL\" --html < /", "input in scanner failed\n"},
+        {"\"$BR2NL\" --html < \"$INPUT\" > /dev/full", "output in scanner failed\n"},
+        {"\"$BR2NL\" --html \"$INPUT\" > /dev/full", "output in scanner failed\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = run_shell(c.command, "a<br/>b");
+        EXPECT_EQ(r.err, c.err) << c.command;
+        EXPECT_EQ(r.status, 2) << c.command;
+    }
+}
+
 class HtmlFiles : public ::testing::Test {
   protected:
     RunResult run(const std::string& args, const std::string& input = "") {
