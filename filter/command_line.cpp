@@ -29,11 +29,12 @@ bool names_files_alone(const CommandLine& line) {
 
 CommandLine read_command_line(int argc, char** argv) {
     // A program started without even argv[0] has no arguments to read.
-    if (argc < 1 || !argv[0]) return {Request::CONVERT, "br2nl", argv, 0, false, nullptr};
+    if (argc < 1 || !argv[0]) return {Request::CONVERT, "br2nl", argv, 0, false, nullptr, ConversionMode::DEFAULT};
 
-    CommandLine line{Request::CONVERT, argv[0], nullptr, 0, false, nullptr};
+    CommandLine line{Request::CONVERT, argv[0], nullptr, 0, false, nullptr, ConversionMode::DEFAULT};
     const option long_options[] = {
         {"in-place", optional_argument, nullptr, 'i'},
+        {"html", no_argument, nullptr, 'H'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'v'},
         {nullptr, 0, nullptr, 0},
@@ -49,6 +50,9 @@ CommandLine read_command_line(int argc, char** argv) {
                 // "--in-place=" names no backup, as with sed: a backup under
                 // the file's own name would be the file.
                 line.backup_suffix = optarg && *optarg ? optarg : nullptr;
+                break;
+            case 'H':
+                line.mode = ConversionMode::HTML;
                 break;
             case 'h':
                 line.request = Request::HELP;
@@ -76,6 +80,9 @@ void print_usage(const char* program) {
         "turning each <br> and each <BR> into a newline.\n"
         "With no FILE, or when FILE is -, read standard input.\n"
         "\n"
+        "      --html     turn every line-break tag an HTML parser reads into a\n"
+        "                 newline: <br/>, <BR />, </br>, <br class=\"x\">, up to\n"
+        "                 256 bytes, and leave everything else as it is\n"
         "  -i[SUFFIX], --in-place[=SUFFIX]\n"
         "                 convert each FILE on its own, in place; with SUFFIX,\n"
         "                 keep the old FILE as FILE + SUFFIX\n"

@@ -2,6 +2,8 @@
 #ifndef BR2NL_FILTER_COMMAND_LINE_H
 #define BR2NL_FILTER_COMMAND_LINE_H
 
+#include "filter/conversion_mode.h"
+
 namespace br2nl {
 
 // What a command line asks the filter to do.
@@ -19,6 +21,7 @@ struct CommandLine {
     int operand_count;
     bool in_place;              // -i: convert each FILE in place
     const char* backup_suffix;  // -iSUFFIX: keep the old file as FILE + SUFFIX; else null
+    ConversionMode mode;        // --html: every line-break tag that HTML reads
 };
 
 // Reads the options in argv as GNU tools do: they may follow operands, and

@@ -38,7 +38,7 @@ int write_all(int out, const char* bytes, std::size_t count, WriteCall write) {
     return 0;
 }
 
-Transfer convert_descriptor(int in, int out, br2nl_stream* stream, WriteCall write, TransferBuffers& buffers) {
+Transfer convert_descriptor(int in, int out, PieceConversion stream, WriteCall write, TransferBuffers& buffers) {
     char* const converted = buffers.converted;
     Transfer t{Transfer::Failed::NOTHING, 0, 0, 0};
     const bool in_whole_blocks = never_waits(in);
@@ -60,15 +60,15 @@ Transfer convert_descriptor(int in, int out, br2nl_stream* stream, WriteCall wri
             return t;
         }
         t.bytes_in += static_cast<std::uint64_t>(n);
-        kept += br2nl_stream_convert(stream, converted + kept, buffers.read, static_cast<std::size_t>(n));
+        kept += stream.convert(converted + kept, buffers.read, static_cast<std::size_t>(n));
         const std::size_t count = in_whole_blocks ? kept - kept % READ_SIZE : kept;
         if (const int error = write_out(count)) return {Transfer::Failed::WRITE, error, t.bytes_in, t.bytes_out};
     }
 }
 
-int write_held_bytes(br2nl_stream* stream, int out, WriteCall write) {
-    char held[BR2NL_HELD_MAX];
-    return write_all(out, held, br2nl_stream_finish(stream, held), write);
+int write_held_bytes(PieceConversion stream, int out, WriteCall write) {
+    char held[PieceConversion::HELD_MAX];
+    return write_all(out, held, stream.finish(held), write);
 }
 
 }  // namespace br2nl

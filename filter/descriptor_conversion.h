@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "br2nl.h"
+#include "filter/conversion_mode.h"
 
 namespace br2nl {
 
@@ -37,7 +37,7 @@ struct TransferBuffers {
     // The converted bytes not yet written, fewer than a block, then a
     // conversion, which writes at most what it reads plus the bytes it
     // held back. Last, so that a test can put a guard page right behind it.
-    char converted[2 * READ_SIZE + BR2NL_HELD_MAX];
+    char converted[2 * READ_SIZE + PieceConversion::HELD_MAX];
 };
 
 // The filter's buffers: it converts one descriptor at a time.
@@ -50,12 +50,12 @@ extern TransferBuffers filter_buffers;
 // for the next read. When the input ends or a read fails, all of it is
 // written, except the first bytes of a tag that the input ends in, which
 // `stream` keeps for what follows. Stops at the first failure.
-Transfer convert_descriptor(int in, int out, br2nl_stream* stream, WriteCall write,
+Transfer convert_descriptor(int in, int out, PieceConversion stream, WriteCall write,
                             TransferBuffers& buffers = filter_buffers);
 
 // Writes the bytes `stream` holds back, as they are, and readies it for a
 // new input. Returns 0, or the errno of the failed write.
-int write_held_bytes(br2nl_stream* stream, int out, WriteCall write);
+int write_held_bytes(PieceConversion stream, int out, WriteCall write);
 
 // Writes all `count` bytes, again after a partial write or an interruption.
 // Returns 0, or the errno of the failed write.

@@ -8,6 +8,7 @@
 
 #include "br2nl.h"
 #include "filter/command_line.h"
+#include "filter/descriptor_conversion.h"
 #include "filter/filter.h"
 #include "filter/in_place.h"
 #include "filter/joined_files.h"
@@ -46,14 +47,31 @@ bool reads_standard_input_alone(const CommandLine& line) {
     return line.operand_count == 0 || (line.operand_count == 1 && std::strcmp(line.operands[0], "-") == 0);
 }
 
+// In HTML mode standard input is converted read by read, as a FILE
+// operand is: what each read gives goes out before the next read, all
+// but an undecided tag at its end. A failed read stops the filter, as
+// the scanner's does.
+int convert_standard_input_as_html() {
+    ModeStream stream(ConversionMode::HTML);
+    const Transfer t = convert_descriptor(STDIN_FILENO, STDOUT_FILENO, stream.conversion(), ::write);
+    if (t.failed == Transfer::Failed::READ) {
+        std::fputs("input in scanner failed\n", stderr);
+        return 2;
+    }
+    if (t.failed == Transfer::Failed::WRITE || write_held_bytes(stream.conversion(), STDOUT_FILENO, ::write) != 0)
+        return report_output_failure();
+    return 0;
+}
+
 // Standard input alone goes through the scanner, as the filter has always
-// read it.
+// read it; in HTML mode through the HTML stream calls.
 int convert_standard_input(const CommandLine& line) {
     std::FILE* const input = stdin;
     if (reads_its_own_output(fileno(input))) {
         report_file(line.program, "-", INPUT_IS_OUTPUT);
         return 1;
     }
+    if (line.mode == ConversionMode::HTML) return convert_standard_input_as_html();
     // The scanner gathers its output and hands it over in blocks of up to
     // 128 KiB, as large as the reads below: unbuffered, standard output
     // writes each block straight from there, where a buffer of its own
@@ -76,7 +94,7 @@ int convert_standard_input(const CommandLine& line) {
 // FILE operands are converted read by read with the conversion calls,
 // which let a tag cut between two files join (joined_files.h).
 int convert_files(const CommandLine& line) {
-    const JoinedResult result = convert_joined_files(line.program, line.operands, line.operand_count);
+    const JoinedResult result = convert_joined_files(line.program, line.operands, line.operand_count, line.mode);
     if (result.output_failed) return report_output_failure();
     return result.a_file_failed ? 1 : 0;
 }
@@ -87,7 +105,7 @@ int convert_each_in_place(const CommandLine& line) {
     std::signal(SIGXFSZ, SIG_IGN);
     int status = 0;
     for (int i = 0; i < line.operand_count; ++i) {
-        if (!convert_in_place(line.program, line.operands[i], line.backup_suffix)) status = 1;
+        if (!convert_in_place(line.program, line.operands[i], line.backup_suffix, line.mode)) status = 1;
     }
     return status;
 }

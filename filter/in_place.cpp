@@ -33,15 +33,14 @@ ssize_t discard(int, const void*, std::size_t count) { return static_cast<ssize_
 
 // Whether converting the open file `in` changes it. Reads it to its end;
 // returns the errno of a failed read in `error`.
-bool needs_conversion(int in, int* error) {
-    br2nl_stream stream;
-    br2nl_stream_init(&stream);
-    const Transfer t = convert_descriptor(in, -1, &stream, discard);
-    char held[BR2NL_HELD_MAX];
-    const std::size_t held_count = br2nl_stream_finish(&stream, held);
+bool needs_conversion(int in, int* error, ConversionMode mode) {
+    ModeStream stream(mode);
+    const Transfer t = convert_descriptor(in, -1, stream.conversion(), discard);
+    char held[PieceConversion::HELD_MAX];
+    const std::size_t held_count = stream.conversion().finish(held);
     *error = t.error;
-    // Each tag turns four bytes into one: only a conversion that finds
-    // none gives all the bytes back.
+    // Each tag turns four bytes or more into one: only a conversion that
+    // finds none gives all the bytes back.
     return t.failed == Transfer::Failed::NOTHING && t.bytes_out + held_count != t.bytes_in;
 }
 
@@ -58,14 +57,13 @@ int copy_ownership_and_mode(int out, const struct stat& old) {
 
 // Fills the new file `out` with the conversion of `in`, read from its
 // start, and syncs it. Returns 0 or an errno.
-int fill_new_file(int in, int out, const struct stat& old) {
+int fill_new_file(int in, int out, const struct stat& old, ConversionMode mode) {
     if (const int error = copy_ownership_and_mode(out, old)) return error;
     if (lseek(in, 0, SEEK_SET) != 0) return errno;
-    br2nl_stream stream;
-    br2nl_stream_init(&stream);
-    const Transfer t = convert_descriptor(in, out, &stream, file_calls.write);
+    ModeStream stream(mode);
+    const Transfer t = convert_descriptor(in, out, stream.conversion(), file_calls.write);
     if (t.failed != Transfer::Failed::NOTHING) return t.error;
-    if (const int error = write_held_bytes(&stream, out, file_calls.write)) return error;
+    if (const int error = write_held_bytes(stream.conversion(), out, file_calls.write)) return error;
     return file_calls.fsync(out) == 0 ? 0 : errno;
 }
 
@@ -93,14 +91,15 @@ int install(const char* fresh, const char* path, const char* backup_suffix) {
 
 // Converts the regular file at `path`, open as `in`, through a new file
 // in its directory. Returns 0 or an errno.
-int convert_through_new_file(const char* path, int in, const struct stat& old, const char* backup_suffix) {
+int convert_through_new_file(const char* path, int in, const struct stat& old, const char* backup_suffix,
+                             ConversionMode mode) {
     // mkostemp() makes a name nobody else has and creates the file, only
     // for this process (O_EXCL, mode 0600), in one step. `path` is
     // absolute: it has a slash.
     char* const fresh = joined(path, static_cast<std::size_t>(std::strrchr(path, '/') - path) + 1, "br2nlXXXXXX");
     if (!fresh) return errno;
     const int out = file_calls.create_unique(fresh);
-    int error = out < 0 ? errno : fill_new_file(in, out, old);
+    int error = out < 0 ? errno : fill_new_file(in, out, old, mode);
     // Some file systems report a failed write only when the file is closed.
     if (out >= 0 && close(out) != 0 && !error) error = errno;
     if (!error) error = install(fresh, path, backup_suffix);
@@ -111,7 +110,7 @@ int convert_through_new_file(const char* path, int in, const struct stat& old, c
 
 // Why the file at `path`, no link, could not be converted; null when it was
 // converted, or needed no change.
-const char* convert_file_at(const char* path, const char* backup_suffix) {
+const char* convert_file_at(const char* path, const char* backup_suffix, ConversionMode mode) {
     const int in = open(path, O_RDONLY | O_CLOEXEC);
     if (in < 0) return std::strerror(errno);
     struct stat old {};
@@ -120,19 +119,20 @@ const char* convert_file_at(const char* path, const char* backup_suffix) {
         close(in);
         return "not a regular file";
     }
-    if (!error && needs_conversion(in, &error)) error = convert_through_new_file(path, in, old, backup_suffix);
+    if (!error && needs_conversion(in, &error, mode))
+        error = convert_through_new_file(path, in, old, backup_suffix, mode);
     close(in);
     return error ? std::strerror(error) : nullptr;
 }
 
 }  // namespace
 
-bool convert_in_place(const char* program, const char* name, const char* backup_suffix) {
+bool convert_in_place(const char* program, const char* name, const char* backup_suffix, ConversionMode mode) {
     // The new file goes where the file is, not where a link to it is.
     char* const resolved = realpath(name, nullptr);
     const char* reason = resolved ? nullptr : std::strerror(errno);
     if (resolved) {
-        reason = convert_file_at(resolved, backup_suffix);
+        reason = convert_file_at(resolved, backup_suffix, mode);
         std::free(resolved);
     }
     if (reason) report_file(program, name, reason);

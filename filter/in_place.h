@@ -2,9 +2,11 @@
 #ifndef BR2NL_FILTER_IN_PLACE_H
 #define BR2NL_FILTER_IN_PLACE_H
 
+#include "filter/conversion_mode.h"
+
 namespace br2nl {
 
-// Converts the file `name` on its own into a new file in the same
+// Converts the file `name` on its own, in `mode`, into a new file in the same
 // directory, syncs that to disk, gives it the file's mode (and owner and
 // group, where the process may), and renames it over the file, so that a
 // reader, or the machine after a crash, finds the old or the new file
@@ -17,7 +19,7 @@ namespace br2nl {
 // when it could not be converted; the file is then as it was, and the new
 // file is gone. The process must ignore SIGXFSZ, so that a write past the
 // file size limit fails instead of ending it.
-bool convert_in_place(const char* program, const char* name, const char* backup_suffix);
+bool convert_in_place(const char* program, const char* name, const char* backup_suffix, ConversionMode mode);
 
 }  // namespace br2nl
 

@@ -17,7 +17,7 @@ namespace {
 enum class Outcome { CONVERTED, FILE_FAILED, OUTPUT_FAILED };
 
 // Converts the open file `fd` with the stream the files share.
-Outcome convert_file(const char* program, const char* name, int fd, br2nl_stream* stream) {
+Outcome convert_file(const char* program, const char* name, int fd, PieceConversion stream) {
     if (reads_its_own_output(fd)) {
         report_file(program, name, INPUT_IS_OUTPUT);
         return Outcome::FILE_FAILED;
@@ -34,9 +34,8 @@ Outcome convert_file(const char* program, const char* name, int fd, br2nl_stream
 
 }  // namespace
 
-JoinedResult convert_joined_files(const char* program, char* const* names, int count) {
-    br2nl_stream stream;
-    br2nl_stream_init(&stream);
+JoinedResult convert_joined_files(const char* program, char* const* names, int count, ConversionMode mode) {
+    ModeStream stream(mode);
     JoinedResult result{false, false};
     for (int i = 0; i < count && !result.output_failed; ++i) {
         const char* name = names[i];
@@ -47,12 +46,12 @@ JoinedResult convert_joined_files(const char* program, char* const* names, int c
             result.a_file_failed = true;
             continue;
         }
-        const Outcome outcome = convert_file(program, name, fd, &stream);
+        const Outcome outcome = convert_file(program, name, fd, stream.conversion());
         result.a_file_failed |= outcome == Outcome::FILE_FAILED;
         result.output_failed = outcome == Outcome::OUTPUT_FAILED;
         if (!is_stdin) close(fd);
     }
-    if (!result.output_failed) result.output_failed = write_held_bytes(&stream, STDOUT_FILENO, ::write) != 0;
+    if (!result.output_failed) result.output_failed = write_held_bytes(stream.conversion(), STDOUT_FILENO, ::write) != 0;
     return result;
 }
 

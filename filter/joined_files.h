@@ -2,6 +2,8 @@
 #ifndef BR2NL_FILTER_JOINED_FILES_H
 #define BR2NL_FILTER_JOINED_FILES_H
 
+#include "filter/conversion_mode.h"
+
 namespace br2nl {
 
 struct JoinedResult {
@@ -10,7 +12,7 @@ struct JoinedResult {
 };
 
 // Converts the `count` files named in `names`, in order, "-" being
-// standard input, to standard output as one input: a tag cut across two
+// standard input, to standard output as one input, in `mode`: a tag cut across two
 // files is still a tag. Each file's output is written before the next file
 // is opened, all but the first bytes of a tag it ends in, which wait for
 // the next file; and each read is written before the next one, so that a
@@ -19,7 +21,7 @@ struct JoinedResult {
 // (same_file.h), is reported on standard error in coreutils' form,
 // "PROGRAM: NAME: REASON", after the output of the files before it, and
 // the conversion goes on with the next one. A failed write ends it.
-JoinedResult convert_joined_files(const char* program, char* const* names, int count);
+JoinedResult convert_joined_files(const char* program, char* const* names, int count, ConversionMode mode);
 
 }  // namespace br2nl
 

@@ -2,9 +2,12 @@
 // arbitrary sizes and fed to a br2nl_stream, in place or out of place,
 // they must come out as br2nl_convert() writes them whole, in place and
 // out of place; and that must be what the scanner writes for them through
-// yy_scan_bytes() and yylex(). Every block path runs.
+// yy_scan_bytes() and yylex(). Every block path runs. In HTML mode the
+// same holds of br2nl_html_convert() and a br2nl_html_stream, and the
+// plain reference of the mode's rule is the oracle.
 //
-// Input layout (FuzzedDataProvider): the choices and the piece sizes are
+// Input layout (FuzzedDataProvider): the mode, the choices and the piece
+// sizes are
 // taken from the end of the data, the text is everything else. A piece
 // size is drawn below a power of two that is drawn first, so that pieces
 // of a few bytes, which cut tags, are as likely as long ones.
@@ -20,6 +23,7 @@
 #include "br2nl.h"
 #include "block_path_choice.h"
 #include "scripted_streams.h"
+#include "testing/html_reference.h"
 
 namespace {
 
@@ -43,41 +47,62 @@ std::string written(const std::vector<char>& room, std::size_t n) {
     return std::string(room.data(), n);
 }
 
+// The calls of each mode.
+struct DefaultMode {
+    using Stream = br2nl_stream;
+    static constexpr std::size_t HELD_MAX = BR2NL_HELD_MAX;
+    static constexpr auto convert = br2nl_convert;
+    static constexpr auto init = br2nl_stream_init;
+    static constexpr auto stream_convert = br2nl_stream_convert;
+    static constexpr auto finish = br2nl_stream_finish;
+};
+
+struct HtmlMode {
+    using Stream = br2nl_html_stream;
+    static constexpr std::size_t HELD_MAX = BR2NL_HTML_HELD_MAX;
+    static constexpr auto convert = br2nl_html_convert;
+    static constexpr auto init = br2nl_html_stream_init;
+    static constexpr auto stream_convert = br2nl_html_stream_convert;
+    static constexpr auto finish = br2nl_html_stream_finish;
+};
+
+template <typename Mode>
 std::string convert_whole(const std::string& text, bool in_place) {
     std::vector<char> in(text.begin(), text.end());
     std::vector<char> out(text.size());
     char* const to = in_place ? in.data() : out.data();
-    const std::size_t n = br2nl_convert(to, in.data(), in.size());
+    const std::size_t n = Mode::convert(to, in.data(), in.size());
     return written(in_place ? in : out, n);
 }
 
 // Each piece in a block of exactly its size, into a block of exactly the
 // room it needs; or, in place, the whole text in one block behind
-// BR2NL_HELD_MAX bytes of room, each piece's output written over the text
+// HELD_MAX bytes of room, each piece's output written over the text
 // already converted.
+template <typename Mode>
 std::string convert_in_pieces(const std::string& text, const std::vector<std::size_t>& sizes, bool in_place) {
-    br2nl_stream stream;
-    br2nl_stream_init(&stream);
+    typename Mode::Stream stream;
+    Mode::init(&stream);
     std::string out;
-    std::vector<char> block(BR2NL_HELD_MAX);
+    std::vector<char> block(Mode::HELD_MAX);
     block.insert(block.end(), text.begin(), text.end());
     std::size_t at = 0;
     for (std::size_t size : sizes) {
         if (in_place) {
-            const std::size_t n = br2nl_stream_convert(&stream, block.data() + out.size(),
-                                                       block.data() + BR2NL_HELD_MAX + at, size);
+            const std::size_t n = Mode::stream_convert(&stream, block.data() + out.size(),
+                                                       block.data() + Mode::HELD_MAX + at, size);
             if (out.size() + n > at + size) fail("the output overtook the input");
             out.append(block.data() + out.size(), n);
         } else {
             const std::vector<char> piece(text.begin() + static_cast<std::ptrdiff_t>(at),
                                           text.begin() + static_cast<std::ptrdiff_t>(at + size));
-            std::vector<char> room(size + BR2NL_HELD_MAX);
-            out += written(room, br2nl_stream_convert(&stream, room.data(), piece.data(), size));
+            std::vector<char> room(size + Mode::HELD_MAX);
+            out += written(room, Mode::stream_convert(&stream, room.data(), piece.data(), size));
         }
         at += size;
     }
-    std::vector<char> room(BR2NL_HELD_MAX);
-    return out + written(room, br2nl_stream_finish(&stream, room.data()));
+    std::vector<char> room(Mode::HELD_MAX);
+    return out + written(room, Mode::finish(&stream, room.data()));
 }
 
 std::string scan(const std::string& text) {
@@ -99,6 +124,7 @@ extern "C" int yywrap() { return 1; }
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > kMaxInput) return -1;
     FuzzedDataProvider provider(data, size);
+    const bool html = provider.ConsumeBool();
     use_block_path(provider.ConsumeIntegralInRange(0, kBlockPaths - 1));
     const bool whole_in_place = provider.ConsumeBool();
     const bool pieces_in_place = provider.ConsumeBool();
@@ -116,8 +142,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     sizes.push_back(left);
 
-    const std::string whole = convert_whole(text, whole_in_place);
-    if (convert_in_pieces(text, sizes, pieces_in_place) != whole) fail("the pieces differ from the whole");
+    if (html) {
+        const std::string whole = convert_whole<HtmlMode>(text, whole_in_place);
+        if (convert_in_pieces<HtmlMode>(text, sizes, pieces_in_place) != whole) fail("the pieces differ from the whole");
+        if (br2nl::testing::reference_html(text) != whole) fail("the whole differs from the reference");
+        return 0;
+    }
+    const std::string whole = convert_whole<DefaultMode>(text, whole_in_place);
+    if (convert_in_pieces<DefaultMode>(text, sizes, pieces_in_place) != whole) fail("the pieces differ from the whole");
     if (scan(text) != whole) fail("the whole differs from the scanner's output");
     return 0;
 }

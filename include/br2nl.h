@@ -17,7 +17,11 @@
  * The conversion calls at the end of this header (br2nl_convert() and the
  * br2nl_stream_ calls) stand beside the scanner: they give the same output
  * for bytes in memory, keep no state but the caller's, and any number of
- * threads may call them at once. They never end the process.
+ * threads may call them at once. They never end the process. The calls of
+ * the HTML mode (br2nl_html_convert() and the br2nl_html_stream_ calls)
+ * are made the same way and convert every spelling of the tag that an
+ * HTML parser reads as a line break; the scanner, yylex(), keeps to the
+ * two spellings "<br>" and "<BR>".
  *
  * The manual page br2nl(3) describes every operation, who owns which
  * memory, and every message.
@@ -33,9 +37,9 @@
  * library was loaded at run time.
  */
 #define BR2NL_VERSION_MAJOR 0
-#define BR2NL_VERSION_MINOR 2
+#define BR2NL_VERSION_MINOR 3
 #define BR2NL_VERSION_PATCH 0
-/* MAJOR * 10000 + MINOR * 100 + PATCH: 200 for 0.2.0, 10203 for 1.2.3. */
+/* MAJOR * 10000 + MINOR * 100 + PATCH: 300 for 0.3.0, 10203 for 1.2.3. */
 #define BR2NL_VERSION_NUMBER \
     (BR2NL_VERSION_MAJOR * 10000 + BR2NL_VERSION_MINOR * 100 + BR2NL_VERSION_PATCH)
 /* "MAJOR.MINOR.PATCH"; the helpers expand a macro before quoting it. */
@@ -301,6 +305,89 @@ BR2NL_API size_t br2nl_stream_convert(br2nl_stream *stream, char *out, const cha
  * `stream` holds more than BR2NL_HELD_MAX bytes.
  */
 BR2NL_API size_t br2nl_stream_finish(br2nl_stream *stream, char *out);
+
+/*
+ * Conversion in HTML mode.
+ *
+ * Each line-break tag as an HTML parser reads it becomes one newline, and
+ * every other byte is copied: "<", maybe "/", "b" or "B", "r" or "R",
+ * then either ">" at once, or TAB, LF, FF, CR, SPACE or "/" and the tag's
+ * attributes up to the first ">" that is not inside a quoted value. A
+ * quote opens a value only where one begins, after the "=" behind an
+ * attribute's name and any whitespace, and the same quote closes it. So <br/>, <BR />, </br>, <br clear="all"> and
+ * <br title="a>b"> are tags; <brx> and < br> are not. A tag
+ * is at most 256 bytes long, ">" included: a longer one, or one that the
+ * input ends inside, is no tag, and the bytes behind its "<" are read
+ * again as text, in which a tag may begin. Nothing of the document's
+ * structure is read: a tag inside a comment, a script or another tag's
+ * attribute value converts too.
+ *
+ * The calls have the guarantees of the ones above: no global state, no
+ * lock, no allocation, no failure but misuse, and the same misuse
+ * (BR2NL_MISUSE, changing nothing) for null pointers and for a
+ * br2nl_html_stream that claims to hold more than BR2NL_HTML_HELD_MAX
+ * bytes.
+ */
+
+/*
+ * The most bytes a br2nl_html_stream holds back at the end of a piece:
+ * a tag's first bytes that the piece cut off before they are decided,
+ * one fewer than the longest tag.
+ */
+#define BR2NL_HTML_HELD_MAX 255
+
+/*
+ * Converts the whole input, the `len` bytes at `in`, into `out`, in HTML
+ * mode. Writes at most `len` bytes; `out` may be `in` itself (in place)
+ * or lie before `in` in the same array, but not behind `in` within the
+ * input. Returns the number of bytes written; 0 for `len` 0, whatever the
+ * pointers; BR2NL_MISUSE when `len` is not 0 and `in` or `out` is NULL.
+ */
+BR2NL_API size_t br2nl_html_convert(char *out, const char *in, size_t len);
+
+/*
+ * The state of an HTML-mode conversion whose input arrives in pieces: the
+ * bytes of an undecided tag that a piece has cut off. Its size is fixed,
+ * so it can live anywhere, on the stack too; its fields are private; it
+ * owns no memory.
+ */
+struct br2nl_html_stream {
+    char held[BR2NL_HTML_HELD_MAX]; /* private: an undecided tag's first bytes */
+    unsigned short held_count;      /* private: how many, 0 to BR2NL_HTML_HELD_MAX */
+};
+typedef struct br2nl_html_stream br2nl_html_stream;
+
+/*
+ * Makes `stream` ready for a new input: it holds nothing. Call it before
+ * the first piece. Does nothing when `stream` is NULL.
+ */
+BR2NL_API void br2nl_html_stream_init(br2nl_html_stream *stream);
+
+/*
+ * Converts the next piece of the input, the `len` bytes at `in`, into
+ * `out`, in HTML mode: first what the bytes held back from the pieces
+ * before become once the piece decides them, then the piece's own bytes,
+ * holding back from the first tag the piece leaves undecided, at most
+ * BR2NL_HTML_HELD_MAX bytes. Splitting an input anywhere gives the output
+ * of br2nl_html_convert() on it whole. Writes at most
+ * `len` + BR2NL_HTML_HELD_MAX bytes, the room `out` needs; `out` must not
+ * overlap the input, except that it may lie BR2NL_HTML_HELD_MAX or more
+ * bytes before `in` in the same array. Returns the number of bytes
+ * written; 0 for `len` 0. Returns BR2NL_MISUSE, changing nothing, when
+ * `stream` is NULL or holds more than BR2NL_HTML_HELD_MAX bytes, or when
+ * `len` is not 0 and `in` or `out` is NULL.
+ */
+BR2NL_API size_t br2nl_html_stream_convert(br2nl_html_stream *stream, char *out, const char *in, size_t len);
+
+/*
+ * Ends the input: writes into `out` what the bytes `stream` holds back
+ * become when nothing follows them (their first "<" is no tag, but a tag
+ * may begin behind it), at most BR2NL_HTML_HELD_MAX bytes, and returns
+ * their number. The stream is then ready for a new input. Returns
+ * BR2NL_MISUSE, changing nothing, when `stream` or `out` is NULL, or when
+ * `stream` holds more than BR2NL_HTML_HELD_MAX bytes.
+ */
+BR2NL_API size_t br2nl_html_stream_finish(br2nl_html_stream *stream, char *out);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,217 @@
+// The HTML mode's conversion calls against the plain reference of the rule:
+// whole, in place, and through every split of a stream, on inputs dense
+// in what the rule tells apart. Short inputs are cut in every way, longer
+// ones at every single position or at random; after each piece, the
+// stream holds back no more than one undecided tag.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "br2nl.h"
+#include "html/tag_length.h"
+#include "testing/html_conversions.h"
+#include "testing/html_examples.h"
+#include "testing/html_reference.h"
+#include "testing/same_bytes.h"
+
+namespace br2nl::testing {
+namespace {
+
+// Text made of what the rule tells apart: openings and near misses of the
+// tag, quotes, '=', '/', whitespace, '>' and '<', NUL, bytes 128-255, and
+// now and then a tag close to the length bound or a run of plain bytes.
+std::string html_pieces(std::mt19937& rng, std::size_t size) {
+    static const std::vector<std::string> kPieces = {
+        "<br", "<BR", "</b", "<Br", "<br>", "<br/>", "</BR >", "<brx", "< br", "<", ">", "/", "=", "\"", "'",
+        " ", "\t", "\n", "\r", "\f", "\v", "a", "b", "r", "clear", std::string(1, '\0'), "\x80", "\xe9", "\xff",
+        "<br a=\"", "<br a='", "<br a=x", "=\"", "='",
+    };
+    std::string text;
+    while (text.size() < size) {
+        const unsigned roll = rng() % 100;
+        if (roll == 0) {
+            text += html_tag_of_length(250 + rng() % 10);
+        } else if (roll == 1) {
+            text += std::string(rng() % 3000, 'p');
+        } else {
+            text += kPieces[rng() % kPieces.size()];
+        }
+    }
+    text.resize(size);
+    return text;
+}
+
+struct Input {
+    std::string label;
+    std::string text;
+};
+
+std::vector<Input> inputs() {
+    std::vector<Input> all;
+    std::mt19937 rng(35);
+    for (std::size_t size = 0; size <= 40; ++size)
+        for (int i = 0; i < 20; ++i) all.push_back({"pieces of " + std::to_string(size), html_pieces(rng, size)});
+    for (const std::size_t size : {300u, 1000u, 5000u, 70000u, 1u << 20})
+        for (int i = 0; i < 3; ++i) all.push_back({"pieces of " + std::to_string(size), html_pieces(rng, size)});
+    // Tags of 200 bytes and around the bound, back to back and apart.
+    for (const std::size_t length : {200u, 255u, 256u, 257u}) {
+        const std::string tag = html_tag_of_length(length);
+        all.push_back({"tags of " + std::to_string(length), "a" + tag + tag + "b<br>" + tag});
+    }
+    return all;
+}
+
+// Every way to cut a text of up to 10 bytes; a text up to 600 bytes cut
+// in two at every position, which puts every place of a 256-byte tag at
+// the cut, and in pieces of one to five bytes; a longer one at random,
+// into pieces from none to 64 KiB.
+std::vector<std::vector<std::size_t>> cuts(std::size_t size, std::mt19937& rng) {
+    std::vector<std::vector<std::size_t>> all;
+    if (size <= 10) {
+        for (unsigned mask = 0; mask < (1u << size); mask += 2) {
+            std::vector<std::size_t> sizes;
+            std::size_t start = 0;
+            for (std::size_t at = 1; at <= size; ++at) {
+                if (at == size || (mask >> at & 1)) {
+                    sizes.push_back(at - start);
+                    start = at;
+                }
+            }
+            all.push_back(sizes);
+        }
+        return all;
+    }
+    if (size <= 600) {
+        for (std::size_t k = 0; k <= size; ++k) all.push_back({k, size - k});
+        for (std::size_t piece = 1; piece <= 5; ++piece) {
+            std::vector<std::size_t> sizes(size / piece, piece);
+            if (size % piece) sizes.push_back(size % piece);
+            all.push_back(sizes);
+        }
+        return all;
+    }
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::size_t> sizes;
+        for (std::size_t left = size; left > 0;) {
+            const std::size_t largest[] = {3, 300, 4096, 65536};
+            const std::size_t piece = std::min(left, rng() % (largest[rng() % 4] + 1));
+            sizes.push_back(piece);
+            left -= piece;
+        }
+        all.push_back(sizes);
+    }
+    return all;
+}
+
+// After each piece the stream holds one undecided tag at most: bytes
+// from a '<' that the recogniser cannot decide yet. What it wrote so far,
+// and what ending the input there would add, is the conversion of the
+// text so far as a whole input.
+void expect_holding_only_an_undecided_tag(const br2nl_html_stream& stream, const HtmlPieceOutputs& outputs,
+                                          const std::string& so_far) {
+    const std::size_t held = stream.held_count;
+    ASSERT_LE(held, std::size_t{BR2NL_HTML_HELD_MAX});
+    if (held > 0) {
+        ASSERT_EQ(html_tag_length(stream.held, stream.held + held, false), HTML_UNDECIDED)
+            << ::testing::PrintToString(std::string(stream.held, held));
+    }
+    br2nl_html_stream ended = stream;
+    char rest[BR2NL_HTML_HELD_MAX];
+    const std::size_t n = br2nl_html_stream_finish(&ended, rest);
+    ASSERT_TRUE(same_bytes(html_joined(outputs) + std::string(rest, n), reference_html(so_far)));
+}
+
+TEST(HtmlConvert, WritesWhatTheReferenceWrites) {
+    std::mt19937 rng(7);
+    for (const Input& input : inputs()) {
+        const std::string& text = input.text;
+        const std::string want = reference_html(text);
+        ASSERT_TRUE(same_bytes(html_convert_whole(text), want)) << input.label << ", whole";
+        ASSERT_TRUE(same_bytes(html_convert_whole_in_place(text), want)) << input.label << ", whole in place";
+        for (const std::vector<std::size_t>& sizes : cuts(text.size(), rng)) {
+            const std::string pieces = std::to_string(sizes.size()) + " pieces, the first of " +
+                                       std::to_string(sizes.empty() ? 0 : sizes[0]) + " bytes";
+            const bool check_each = text.size() <= 600;
+            const auto after_each = [&](const br2nl_html_stream& stream, const HtmlPieceOutputs& outputs,
+                                        std::size_t at) {
+                if (check_each) expect_holding_only_an_undecided_tag(stream, outputs, text.substr(0, at));
+            };
+            ASSERT_TRUE(same_bytes(html_joined(html_convert_in_pieces(text, sizes, after_each)), want))
+                << input.label << ", " << pieces;
+            ASSERT_FALSE(HasFatalFailure()) << input.label << ", " << pieces;
+            ASSERT_TRUE(same_bytes(html_convert_in_pieces_in_place(text, sizes), want))
+                << input.label << ", " << pieces << " in place";
+        }
+    }
+}
+
+// A null pointer the call would read or write through is reported, and
+// nothing changes: the stream's held bytes stay for the next proper call.
+TEST(HtmlConvertMisuse, NullPointersAreReportedAndChangeNothing) {
+    const char in[] = "a<br ";
+    char out[8] = "unset";
+    EXPECT_EQ(br2nl_html_convert(nullptr, in, 5), BR2NL_MISUSE);
+    EXPECT_EQ(br2nl_html_convert(out, nullptr, 5), BR2NL_MISUSE);
+    EXPECT_EQ(br2nl_html_convert(nullptr, nullptr, 0), 0u);
+    EXPECT_STREQ(out, "unset");
+
+    br2nl_html_stream_init(nullptr);
+    EXPECT_EQ(br2nl_html_stream_convert(nullptr, out, in, 5), BR2NL_MISUSE);
+    EXPECT_EQ(br2nl_html_stream_convert(nullptr, nullptr, nullptr, 0), BR2NL_MISUSE);
+    EXPECT_EQ(br2nl_html_stream_finish(nullptr, out), BR2NL_MISUSE);
+
+    br2nl_html_stream stream;
+    br2nl_html_stream_init(&stream);
+    ASSERT_EQ(br2nl_html_stream_convert(&stream, out, in, 5), 1u);  // "a", holding "<br "
+    EXPECT_EQ(br2nl_html_stream_convert(&stream, nullptr, "/>", 2), BR2NL_MISUSE);
+    EXPECT_EQ(br2nl_html_stream_convert(&stream, out, nullptr, 2), BR2NL_MISUSE);
+    EXPECT_EQ(br2nl_html_stream_convert(&stream, nullptr, nullptr, 0), 0u);
+    EXPECT_EQ(br2nl_html_stream_finish(&stream, nullptr), BR2NL_MISUSE);
+    ASSERT_EQ(br2nl_html_stream_convert(&stream, out, "/>", 2), 1u);
+    EXPECT_EQ(out[0], '\n');
+    EXPECT_EQ(br2nl_html_stream_finish(&stream, out), 0u);
+}
+
+// A stream whose count of held bytes is beyond its room is misuse on
+// every call until it is initialised; nothing is written, and `out` has
+// room for just what a sound stream would write.
+TEST(HtmlConvertMisuse, AStreamHoldingMoreThanItsRoomIsReportedAndChangesNothing) {
+    for (const unsigned short count : {BR2NL_HTML_HELD_MAX + 1, 1000, 65535}) {
+        br2nl_html_stream stream;
+        std::memset(stream.held, '<', sizeof stream.held);
+        stream.held_count = count;
+        std::vector<char> out(2 + BR2NL_HTML_HELD_MAX, 'u');
+        const std::vector<char> unset = out;
+        EXPECT_EQ(br2nl_html_stream_convert(&stream, out.data(), "r>", 2), BR2NL_MISUSE) << count;
+        EXPECT_EQ(br2nl_html_stream_convert(&stream, out.data(), "", 0), BR2NL_MISUSE) << count;
+        EXPECT_EQ(br2nl_html_stream_finish(&stream, out.data()), BR2NL_MISUSE) << count;
+        EXPECT_EQ(out, unset) << count;
+        EXPECT_EQ(stream.held_count, count);
+
+        br2nl_html_stream_init(&stream);
+        EXPECT_EQ(br2nl_html_stream_convert(&stream, out.data(), "a<br/>", 6), 2u);
+        EXPECT_EQ(std::string(out.data(), 2), "a\n");
+    }
+}
+
+// Ending the input converts the held bytes as its end: their '<' is no
+// tag, a tag behind it still is; and the stream starts afresh.
+TEST(HtmlConvertStream, FinishConvertsTheHeldBytesAsTheEndAndStartsAfresh) {
+    br2nl_html_stream stream;
+    br2nl_html_stream_init(&stream);
+    std::vector<char> out(BR2NL_HTML_HELD_MAX + 16);
+    const std::string open = "x<br a=\"y <br> z";
+    ASSERT_EQ(br2nl_html_stream_convert(&stream, out.data(), open.data(), open.size()), 1u);
+    ASSERT_EQ(stream.held_count, open.size() - 1);
+    const std::size_t n = br2nl_html_stream_finish(&stream, out.data());
+    EXPECT_EQ(std::string(out.data(), n), "<br a=\"y \n z");
+    ASSERT_EQ(br2nl_html_stream_convert(&stream, out.data(), "\">", 2), 2u);
+    EXPECT_EQ(std::string(out.data(), 2), "\">");
+}
+
+}  // namespace
+}  // namespace br2nl::testing
