@@ -88,18 +88,26 @@ TEST_F(InPlace, ASymbolicLinkStaysALinkToTheConvertedFile) {
     EXPECT_EQ(dir_.names(), (std::set<std::string>{"link", "sub", "sub/target", "sub/target.orig"}));
 }
 
-TEST_F(InPlace, AFileWithoutATagIsLeftAsItIs) {
-    dir_.write("f", "<Br> <br > <b");
-    const timespec long_ago[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (dir_ / "f").c_str(), long_ago, 0), 0);
-    const struct stat before = status_of("f");
-    const RunResult r = run("-i.bak f");
-    EXPECT_EQ(r.status, 0);
-    const struct stat after = status_of("f");
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_mtim.tv_sec, long_ago[1].tv_sec);
-    EXPECT_EQ(dir_.read("f"), "<Br> <br > <b");
-    EXPECT_EQ(dir_.names(), std::set<std::string>{"f"});
+// With a suffix it still gets its backup: FILE + SUFFIX is FILE as it was
+// before this run, whatever an older backup held.
+TEST_F(InPlace, AFileWithoutATagIsLeftAsItIsAndBackedUp) {
+    const std::string text = "<Br> <br > <b";
+    for (const char* option : {"-i", "-i.bak"}) {
+        dir_.write("f", text);
+        dir_.write("f.bak", "an older backup");
+        const timespec long_ago[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (dir_ / "f").c_str(), long_ago, 0), 0);
+        const struct stat before = status_of("f");
+        const RunResult r = run(std::string(option) + " f");
+        EXPECT_EQ(r.status, 0) << option;
+        EXPECT_EQ(r.err, "") << option;
+        const struct stat after = status_of("f");
+        EXPECT_EQ(after.st_ino, before.st_ino) << option;
+        EXPECT_EQ(after.st_mtim.tv_sec, long_ago[1].tv_sec) << option;
+        EXPECT_EQ(dir_.read("f"), text) << option;
+        EXPECT_EQ(dir_.read("f.bak"), option == std::string("-i") ? "an older backup" : text) << option;
+        EXPECT_EQ(dir_.names(), (std::set<std::string>{"f", "f.bak"})) << option;
+    }
 }
 
 TEST_F(InPlace, TheNewFileKeepsTheMode) {
