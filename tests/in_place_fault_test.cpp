@@ -12,6 +12,7 @@
 //
 // The calls go through br2nl::file_calls, which these tests point at
 // wrappers that count them. The filter runs in this process.
+#include <fcntl.h>
 #include <getopt.h>
 #include <stdio.h>
 #include <sys/xattr.h>
@@ -213,6 +214,47 @@ INSTANTIATE_TEST_SUITE_P(Options, InPlaceFaults,
                          ::testing::Values(FaultCase{"NoBackup", "-i", false}, FaultCase{"Backup", "-i.bak", false},
                                            FaultCase{"BackupThroughALink", "-i.bak", true}),
                          [](const auto& param_info) { return std::string(param_info.param.label); });
+
+// The table the filter starts with must reach the system: the loops above
+// replace it, and so would never see an entry that does nothing. Each
+// entry, given a descriptor that is not open (or a request that is not
+// one), must say so as the system does.
+TEST(SystemCalls, EachEntryReachesTheSystem) {
+    struct Entry {
+        const char* name;
+        int (*call)();
+        int error;
+    };
+    // Where the calls would put what they found.
+    static struct stat status;
+    static char bytes[1];
+    static sigset_t no_signals;
+    const Entry entries[] = {
+        {"openat", [] { return kSystemCalls.openat(-1, "x", O_RDONLY, 0); }, EBADF},
+        {"fstatat", [] { return kSystemCalls.fstatat(-1, "x", &status, 0); }, EBADF},
+        {"fstat", [] { return kSystemCalls.fstat(-1, &status); }, EBADF},
+        {"readlinkat", [] { return static_cast<int>(kSystemCalls.readlinkat(-1, "x", bytes, 1)); }, EBADF},
+        {"write", [] { return static_cast<int>(kSystemCalls.write(-1, "x", 1)); }, EBADF},
+        {"close", [] { return kSystemCalls.close(-1); }, EBADF},
+        {"fsync", [] { return kSystemCalls.fsync(-1); }, EBADF},
+        {"fchown", [] { return kSystemCalls.fchown(-1, 0, 0); }, EBADF},
+        {"fchmod", [] { return kSystemCalls.fchmod(-1, 0600); }, EBADF},
+        {"flistxattr", [] { return static_cast<int>(kSystemCalls.flistxattr(-1, bytes, 1)); }, EBADF},
+        {"fgetxattr", [] { return static_cast<int>(kSystemCalls.fgetxattr(-1, "user.x", bytes, 1)); }, EBADF},
+        {"fsetxattr", [] { return kSystemCalls.fsetxattr(-1, "user.x", "x", 1, 0); }, EBADF},
+        {"fremovexattr", [] { return kSystemCalls.fremovexattr(-1, "user.x"); }, EBADF},
+        {"linkat", [] { return kSystemCalls.linkat(-1, "x", -1, "y", 0); }, EBADF},
+        {"renameat", [] { return kSystemCalls.renameat(-1, "x", -1, "y"); }, EBADF},
+        {"unlinkat", [] { return kSystemCalls.unlinkat(-1, "x", 0); }, EBADF},
+        {"sigaction", [] { return kSystemCalls.sigaction(0, nullptr, nullptr); }, EINVAL},
+        {"sigprocmask", [] { return kSystemCalls.sigprocmask(-1, &no_signals, nullptr); }, EINVAL},
+    };
+    for (const Entry& entry : entries) {
+        errno = 0;
+        EXPECT_EQ(entry.call(), -1) << entry.name;
+        EXPECT_EQ(errno, entry.error) << entry.name;
+    }
+}
 
 // The directory that holds the file, swapped before one call for a link to
 // another directory: `d` becomes `d.moved`, and `d` a link to `elsewhere`.
