@@ -73,6 +73,8 @@ char* path_through_link(const char* at, const char* target) {
 int find_file(const char* path, FilePlace* place) {
     place->dir = -1;
     place->shown = nullptr;
+    // The empty path names nothing, not the working directory.
+    if (!*path) return ENOENT;
     // A link's target, read into here, is walked before the next is read.
     char target[PATH_MAX];
     int start = AT_FDCWD;

@@ -139,9 +139,12 @@ int create_temporary_file(int dir, TemporaryFile* file) {
 int hold_signals(TemporaryFile* file) {
     const sigset_t set = caught_set();
     sigset_t mask;
-    if (file_calls.sigprocmask(SIG_BLOCK, &set, &mask) != 0) return errno;
+    const int error = file_calls.sigprocmask(SIG_BLOCK, &set, &mask) == 0 ? 0 : errno;
+    // Even unheld, the handler must no longer remove the file: the caller
+    // removes it, and its name may then be taken by another.
     pending.dir = -1;
-    return restore_actions(file);
+    const int restore_error = restore_actions(file);
+    return error ? error : restore_error;
 }
 
 void release_signals(TemporaryFile* file) {

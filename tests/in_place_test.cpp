@@ -156,13 +156,13 @@ TEST_F(InPlace, AFileThatCannotBeConvertedIsReportedAndTheOthersAreConverted) {
     dir_.write("a", "<br>");
     dir_.write("b", "<BR>");
     dir_.write("file", "<br>");
-    const RunResult r =
-        run_shell("cd '" + dir_.path() + "' && timeout 10 \"$BR2NL\" -i a missing dir dangling fifo /dev/null file/ b");
+    const RunResult r = run_shell("cd '" + dir_.path() +
+                                  "' && timeout 10 \"$BR2NL\" -i a missing '' dir dangling fifo /dev/null file/ b");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, kProgram + ": missing: No such file or directory\n" + kProgram + ": dir: not a regular file\n" +
-                         kProgram + ": dangling: No such file or directory\n" + kProgram +
-                         ": fifo: not a regular file\n" + kProgram + ": /dev/null: not a regular file\n" + kProgram +
-                         ": file/: Not a directory\n");
+    EXPECT_EQ(r.err, kProgram + ": missing: No such file or directory\n" + kProgram +
+                         ": : No such file or directory\n" + kProgram + ": dir: not a regular file\n" + kProgram +
+                         ": dangling: No such file or directory\n" + kProgram + ": fifo: not a regular file\n" +
+                         kProgram + ": /dev/null: not a regular file\n" + kProgram + ": file/: Not a directory\n");
     EXPECT_EQ(dir_.read("a"), "\n");
     EXPECT_EQ(dir_.read("b"), "\n");
     EXPECT_EQ(dir_.read("file"), "<br>");
