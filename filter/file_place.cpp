@@ -20,39 +20,60 @@ constexpr int kMaxLinks = 40;
 // read permission, as a lookup through the directory needs none.
 constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
-// Copies the `length` bytes at `start` into `name` as a C string.
-int copy_name(const char* start, std::size_t length, char (&name)[NAME_MAX + 1]) {
-    if (length > NAME_MAX) return ENAMETOOLONG;
+// Copies the `length` bytes at `start` into `name` (of `size` bytes) as a
+// C string.
+int copy_name(const char* start, std::size_t length, char* name, std::size_t size) {
+    if (length >= size) return ENAMETOOLONG;
     std::memcpy(name, start, length);
     name[length] = '\0';
     return 0;
 }
 
+// Opens the directory `path`, of `length` bytes, relative to `start` when
+// it is relative, in as few pieces as the system takes: pieces shorter
+// than PATH_MAX, each cut after a slash. Returns the descriptor, or -1 with
+// errno set.
+int open_directory(int start, const char* path, std::size_t length) {
+    char piece[PATH_MAX];
+    int dir = start;
+    for (std::size_t at = 0; at < length;) {
+        std::size_t size = length - at;
+        if (size >= sizeof piece) {
+            size = sizeof piece - 1;
+            while (size > 0 && path[at + size - 1] != '/') --size;
+        }
+        // Without a slash to cut after, one name is longer than PATH_MAX.
+        std::memcpy(piece, path + at, size);
+        piece[size] = '\0';
+        const int inner = size == 0 ? -1 : file_calls.openat(dir, piece, kDirectoryFlags, 0);
+        const int error = size == 0 ? ENAMETOOLONG : errno;
+        if (dir != start) close(dir);
+        if (inner < 0) {
+            errno = error;
+            return -1;
+        }
+        dir = inner;
+        at += size;
+    }
+    return dir;
+}
+
 // Opens the directory of `path`, relative to `start` when it is relative,
-// one component at a time, and puts the name of its last component in
-// `place`: "." when `path` ends in a slash and so names a directory.
+// and puts the name of its last component in `place`: "." when `path` ends
+// in a slash and so names a directory.
 int open_directory_of(int start, const char* path, FilePlace* place) {
     const char* const last_slash = std::strrchr(path, '/');
-    const char* const end = last_slash ? last_slash : path;
-    int dir = file_calls.openat(path[0] == '/' ? AT_FDCWD : start, path[0] == '/' ? "/" : ".", kDirectoryFlags, 0);
-    if (dir < 0) return errno;
-    char component[NAME_MAX + 1];
-    for (const char* p = path; p < end;) {
-        const char* const slash = static_cast<const char*>(std::memchr(p, '/', static_cast<std::size_t>(end - p)));
-        const char* const next = slash ? slash : end;
-        const std::size_t length = static_cast<std::size_t>(next - p);
-        p = next + (slash ? 1 : 0);
-        if (length == 0 || (length == 1 && next[-1] == '.')) continue;
-        int error = copy_name(next - length, length, component);
-        const int inner = error ? -1 : file_calls.openat(dir, component, kDirectoryFlags, 0);
-        if (!error && inner < 0) error = errno;
-        close(dir);
-        if (error) return error;
-        dir = inner;
-    }
-    place->dir = dir;
     const char* const name = last_slash ? last_slash + 1 : path;
-    return *name ? copy_name(name, std::strlen(name), place->name) : copy_name(".", 1, place->name);
+    if (!last_slash) {
+        place->dir = file_calls.openat(start, ".", kDirectoryFlags, 0);
+    } else if (last_slash == path) {
+        place->dir = file_calls.openat(AT_FDCWD, "/", kDirectoryFlags, 0);
+    } else {
+        place->dir = open_directory(start, path, static_cast<std::size_t>(last_slash - path));
+    }
+    if (place->dir < 0) return errno;
+    return *name ? copy_name(name, std::strlen(name), place->name, sizeof place->name)
+                 : copy_name(".", 1, place->name, sizeof place->name);
 }
 
 // The path that the link `target`, found at the path `at`, leads to: where

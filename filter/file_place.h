@@ -20,8 +20,8 @@ struct FilePlace {
 
 // Opens the directory of `path` and looks at the file's name in it. A
 // symbolic link is followed to the file it leads to, as realpath(3) would,
-// so that the file is converted in its own directory; the path is resolved
-// a component at a time, so that a path longer than PATH_MAX works. Returns
+// so that the file is converted in its own directory. The path is opened
+// in pieces shorter than PATH_MAX, so that a longer path works. Returns
 // 0, or the errno of the step that failed; `place` must then still be
 // released.
 int find_file(const char* path, FilePlace* place);
