@@ -1,19 +1,22 @@
 #include "filter/file_calls.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <stdio.h>
+#include <sys/xattr.h>
 #include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace br2nl {
 namespace {
 
-int create_unique(char* name_template) { return mkostemp(name_template, O_CLOEXEC); }
+// openat() is variadic; the table's entry takes the mode always.
+int open_at(int dir, const char* name, int flags, mode_t mode) { return ::openat(dir, name, flags, mode); }
 
 }  // namespace
 
-FileCalls file_calls = {create_unique, ::write, ::fsync, ::fchmod, ::link, ::rename};
+FileCalls file_calls = {
+    open_at,        ::fstatat, ::fstat,    ::readlinkat, ::write,     ::close,
+    ::fsync,        ::fchown,  ::fchmod,   ::flistxattr, ::fgetxattr, ::fsetxattr,
+    ::fremovexattr, ::linkat,  ::renameat, ::unlinkat,   ::sigaction, ::sigprocmask,
+};
 
 }  // namespace br2nl

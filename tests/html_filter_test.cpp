@@ -89,7 +89,9 @@ TEST_F(HtmlFiles, InPlaceConvertsEachFileOnItsOwn) {
     EXPECT_EQ(dir_.read("b"), "ear=\"x\">three");
     EXPECT_EQ(dir_.read("c"), "four\n");
     EXPECT_EQ(dir_.read("a.bak"), "one<br/>two<br cl");
-    EXPECT_EQ(dir_.names(), (std::set<std::string>{"a", "a.bak", "b", "c", "c.bak"}));
+    // b needs no change, and keeps its backup all the same.
+    EXPECT_EQ(dir_.read("b.bak"), "ear=\"x\">three");
+    EXPECT_EQ(dir_.names(), (std::set<std::string>{"a", "a.bak", "b", "b.bak", "c", "c.bak"}));
 }
 
 // The filter reading a pipe written here, its output a pipe read here.

@@ -34,6 +34,9 @@ packages="$packages python3-setuptools python3-pip python3-venv"
 # runs the tests under qemu-user and builds GoogleTest from the source that
 # libgtest-dev ships.
 packages="$packages musl-tools g++-aarch64-linux-gnu qemu-user"
+# The tests of -i set access control lists, extended attributes and a file
+# capability on files, and read them back, with the system's own tools.
+packages="$packages acl attr libcap2-bin"
 
 [ "$#" -eq 0 ] || workflows=$*
 

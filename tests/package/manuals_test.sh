@@ -61,11 +61,11 @@ done
 # wrapped over two lines is found too.
 code=$(find "$source/scanner" "$source/block_paths" "$source/buffer" "$source/runtime" "$source/conversion" "$source/filter" "$source/support" -name '*.cpp' -o -name '*.h' |
     sort | xargs cat | tr '\n' ' ')
-fatal_messages=$(echo "$code" | grep -o 'yy_fatal_error([[:space:]]*"[^"]*")' | sed 's/^[^"]*"//; s/")$//')
-fputs_messages=$(echo "$code" | grep -o 'fputs([[:space:]]*"[^"]*\\n"[[:space:]]*,[[:space:]]*stderr)' |
+fatal_messages=$(printf '%s\n' "$code" | grep -o 'yy_fatal_error([[:space:]]*"[^"]*")' | sed 's/^[^"]*"//; s/")$//')
+fputs_messages=$(printf '%s\n' "$code" | grep -o 'fputs([[:space:]]*"[^"]*\\n"[[:space:]]*,[[:space:]]*stderr)' |
     sed 's/^[^"]*"//; s/\\n".*$//')
-calls=$(echo "$code" | grep -o 'yy_fatal_error(' | wc -l)
-definitions=$(echo "$code" | grep -o 'yy_fatal_error(const' | wc -l)
+calls=$(printf '%s\n' "$code" | grep -o 'yy_fatal_error(' | wc -l)
+definitions=$(printf '%s\n' "$code" | grep -o 'yy_fatal_error(const' | wc -l)
 [ "$(echo "$fatal_messages" | wc -l)" -eq $((calls - definitions)) ] ||
     fail "a call of yy_fatal_error() does not pass a string literal"
 printed=$(printf '%s\n%s\n' "$fatal_messages" "$fputs_messages" | sed '/^$/d' | sort -u)
