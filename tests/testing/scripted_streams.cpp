@@ -1,11 +1,29 @@
-#include "scripted_streams.h"
+#include "testing/scripted_streams.h"
 
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <set>
 
-namespace br2nl::fuzzing {
+namespace br2nl::testing {
 namespace {
+
+// The cookies of the streams not yet closed. The C library allocates a
+// FILE where LeakSanitizer does not look, so a process that ends without
+// closing a stream (a death test's child, which exits from the fatal
+// error) would leak its cookie but for this set. It is never destroyed,
+// so that it still holds them when the leak check runs, after the static
+// destructors.
+std::set<void*>& open_cookies() {
+    static auto* const cookies = new std::set<void*>;
+    return *cookies;
+}
+
+// Opens a stream over `cookie` and counts it as open.
+std::FILE* open_cookie_stream(void* cookie, const char* mode, cookie_io_functions_t io) {
+    open_cookies().insert(cookie);
+    return fopencookie(cookie, mode, io);
+}
 
 struct Source {
     const std::string* data;
@@ -41,6 +59,7 @@ ssize_t source_read(void* cookie, char* buf, size_t size) {
 }
 
 int source_close(void* cookie) {
+    open_cookies().erase(cookie);
     delete static_cast<Source*>(cookie);
     return 0;
 }
@@ -65,6 +84,7 @@ ssize_t sink_write(void* cookie, const char* buf, size_t size) {
 }
 
 int sink_close(void* cookie) {
+    open_cookies().erase(cookie);
     delete static_cast<Sink*>(cookie);
     return 0;
 }
@@ -75,20 +95,16 @@ std::FILE* scripted_source(const std::string& data, const SourceScript& script) 
     cookie_io_functions_t io{};
     io.read = source_read;
     io.close = source_close;
-    return fopencookie(new Source{&data, script}, "r", io);
-}
-
-std::size_t deliverable(const std::string& data, const SourceScript& script) {
-    return std::min(data.size(), script.fail_at);
+    return open_cookie_stream(new Source{&data, script}, "r", io);
 }
 
 std::FILE* scripted_sink(std::string* sink, std::size_t accept) {
     cookie_io_functions_t io{};
     io.write = sink_write;
     io.close = sink_close;
-    std::FILE* f = fopencookie(new Sink{sink, accept}, "w", io);
+    std::FILE* f = open_cookie_stream(new Sink{sink, accept}, "w", io);
     std::setvbuf(f, nullptr, _IONBF, 0);
     return f;
 }
 
-}  // namespace br2nl::fuzzing
+}  // namespace br2nl::testing
