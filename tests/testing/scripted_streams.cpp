@@ -19,8 +19,18 @@ std::set<void*>& open_cookies() {
     return *cookies;
 }
 
-// Opens a stream over `cookie` and counts it as open.
-std::FILE* open_cookie_stream(void* cookie, const char* mode, cookie_io_functions_t io) {
+template <class Cookie>
+int close_cookie(void* cookie) {
+    open_cookies().erase(cookie);
+    delete static_cast<Cookie*>(cookie);
+    return 0;
+}
+
+// Opens a stream over `cookie`, which it owns and deletes when it is
+// closed, with the calls in `io`; counted as open until then.
+template <class Cookie>
+std::FILE* open_cookie_stream(Cookie* cookie, const char* mode, cookie_io_functions_t io) {
+    io.close = close_cookie<Cookie>;
     open_cookies().insert(cookie);
     return fopencookie(cookie, mode, io);
 }
@@ -58,12 +68,6 @@ ssize_t source_read(void* cookie, char* buf, size_t size) {
     return static_cast<ssize_t>(n);
 }
 
-int source_close(void* cookie) {
-    open_cookies().erase(cookie);
-    delete static_cast<Source*>(cookie);
-    return 0;
-}
-
 struct Sink {
     std::string* out;
     std::size_t accept;
@@ -83,25 +87,17 @@ ssize_t sink_write(void* cookie, const char* buf, size_t size) {
     return static_cast<ssize_t>(n);
 }
 
-int sink_close(void* cookie) {
-    open_cookies().erase(cookie);
-    delete static_cast<Sink*>(cookie);
-    return 0;
-}
-
 }  // namespace
 
 std::FILE* scripted_source(const std::string& data, const SourceScript& script) {
     cookie_io_functions_t io{};
     io.read = source_read;
-    io.close = source_close;
     return open_cookie_stream(new Source{&data, script}, "r", io);
 }
 
 std::FILE* scripted_sink(std::string* sink, std::size_t accept) {
     cookie_io_functions_t io{};
     io.write = sink_write;
-    io.close = sink_close;
     std::FILE* f = open_cookie_stream(new Sink{sink, accept}, "w", io);
     std::setvbuf(f, nullptr, _IONBF, 0);
     return f;
