@@ -15,6 +15,7 @@ far apart.
 
 import argparse
 import json
+import sys
 
 MIB = 1 << 20
 
@@ -40,7 +41,13 @@ def throughputs(results):
 
 def draw(results, path):
     """Writes the chart of `results` (run.py's JSON, loaded) to `path` as SVG."""
-    import matplotlib
+    try:
+        import matplotlib
+    except ImportError:
+        # Debian's matplotlib is for Debian's python3, which another python3
+        # earlier on the path (a virtual environment, pyenv) does not see.
+        sys.exit(f"{sys.executable} has no matplotlib: apt-get install python3-matplotlib, "
+                 "and run this with /usr/bin/python3")
 
     matplotlib.use("svg")
     import matplotlib.pyplot as plt

@@ -22,12 +22,13 @@
 
 #include "br2nl.h"
 #include "block_path_choice.h"
-#include "scripted_streams.h"
 #include "testing/html_reference.h"
+#include "testing/scripted_streams.h"
 
 namespace {
 
 using namespace br2nl::fuzzing;
+using br2nl::testing::scripted_sink;
 
 // A tag or its first bytes straddle a cut, a block or the lookahead within
 // a few dozen bytes; 64 KiB holds every width of block many times over and

@@ -43,8 +43,8 @@
 #include "buffer/scan_state.h"
 #include "block_path_choice.h"
 #include "fatal_recovery.h"
-#include "scripted_streams.h"
 #include "testing/reference.h"
+#include "testing/scripted_streams.h"
 
 namespace {
 
@@ -52,6 +52,10 @@ using br2nl::yy_current_buffer;
 using br2nl::testing::reference_br2nl;
 using br2nl::testing::without_tag_beginning;
 using namespace br2nl::fuzzing;
+using br2nl::testing::kNever;
+using br2nl::testing::scripted_sink;
+using br2nl::testing::scripted_source;
+using br2nl::testing::SourceScript;
 
 constexpr std::size_t kMaxText = 64;      // per string, bytes or block: tags, not volume
 constexpr std::size_t kMaxStream = 40000;  // crosses the 8192-byte read and the default store

@@ -7,15 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "br2nl.h"
 #include "testing/process.h"
 #include "testing/reference.h"
+#include "testing/scratch_dir.h"
 
 namespace br2nl::testing {
 namespace {
@@ -49,20 +49,17 @@ const std::map<std::string, File> kFiles = {
 class CommandLine : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        std::string dir = ::testing::TempDir() + "br2nl-command-line-XXXXXX";
-        ASSERT_NE(mkdtemp(dir.data()), nullptr);
-        dir_ = dir;
+        dir_ = std::make_unique<ScratchDir>();
         for (const auto& [name, file] : kFiles) {
-            const std::string path = dir_ + "/" + name;
             if (name == "dir") {
-                ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+                ASSERT_EQ(mkdir((*dir_ / name).c_str(), 0700), 0);
             } else if (!file.error) {
-                std::ofstream(path, std::ios::binary) << file.contents;
+                dir_->write(name, file.contents);
             }
         }
     }
 
-    static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+    static void TearDownTestSuite() { dir_.reset(); }
 
     // Runs `br2nl ARGS` in the fixture directory on kStdin. `wrap` puts
     // the command into a larger script: "%" stands for it.
@@ -71,13 +68,13 @@ class CommandLine : public ::testing::Test {
         for (const std::string& arg : args) command += " '" + arg + "'";
         std::string script = wrap;
         script.replace(script.find('%'), 1, command);
-        return run_shell("cd '" + dir_ + "' && " + script + " < \"$INPUT\"", kStdin);
+        return run_shell("cd '" + dir_->path() + "' && " + script + " < \"$INPUT\"", kStdin);
     }
 
-    static std::string dir_;
+    static std::unique_ptr<ScratchDir> dir_;
 };
 
-std::string CommandLine::dir_;
+std::unique_ptr<ScratchDir> CommandLine::dir_;
 
 std::string join(const std::vector<std::string>& args) {
     std::string s;

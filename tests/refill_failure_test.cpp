@@ -4,8 +4,6 @@
 // everything scanned before it has been written out.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "br2nl.h"
@@ -13,38 +11,19 @@
 #include "buffer/scan_state.h"
 #include "testing/fatal_message.h"
 #include "testing/reference.h"
+#include "testing/scripted_streams.h"
 #include "testing/streams.h"
 
 namespace br2nl::testing {
 namespace {
 
-// A stream that yields `data` and then fails: every read past it is an
-// error (EIO), never end of file.
-struct Failing {
-    std::string data;
-    std::size_t pos = 0;
-};
-
-ssize_t read_then_fail(void* cookie, char* buf, size_t size) {
-    auto* s = static_cast<Failing*>(cookie);
-    if (s->pos == s->data.size()) {
-        errno = EIO;
-        return -1;
-    }
-    const std::size_t n = std::min(size, s->data.size() - s->pos);
-    std::memcpy(buf, s->data.data() + s->pos, n);
-    s->pos += n;
-    return static_cast<ssize_t>(n);
-}
-
-// Only the death tests' children read it, and they end through exit(),
-// so the source lives in static storage, where LeakSanitizer sees it.
+// A stream that yields `data`, which must outlive it, in reads as large as
+// asked, and then fails: every read past it is an error (EIO), never end
+// of file.
 std::FILE* failing_stream(const std::string& data) {
-    static Failing source;
-    source = Failing{data};
-    cookie_io_functions_t io{};
-    io.read = read_then_fail;
-    return fopencookie(&source, "r", io);
+    SourceScript script;
+    script.fail_at = data.size();
+    return scripted_source(data, script);
 }
 
 // Exactly one refill's worth of lines, ending inside a line: the first read

@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -21,6 +19,7 @@
 
 #include "testing/reference.h"
 #include "testing/streams.h"
+#include "testing/terminal.h"
 
 namespace br2nl::testing {
 namespace {
@@ -112,13 +111,8 @@ INSTANTIATE_TEST_SUITE_P(ReadModes, SignalsOnAPipe, ::testing::Values("default",
 TEST(Signals, ATerminalIsReadToTheEnd) {
     int master = -1;
     int slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(open_terminal_without_echo(&master, &slave));
     ASSERT_EQ(fcntl(master, F_SETFD, FD_CLOEXEC), 0);
-    // No echo: nobody reads what the terminal would echo.
-    termios t{};
-    ASSERT_EQ(tcgetattr(slave, &t), 0);
-    t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
     SignalHost host(slave, "default");
     close(slave);
     const std::vector<std::string> lines = {"a<br>b\n", "<BR><Br>\n", "x<b\n", "r>" + std::string(3000, 'z') + "<br>\n"};

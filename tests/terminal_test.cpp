@@ -2,15 +2,15 @@
 // next one is typed, and stop at the end-of-file key, whether its output
 // goes to the terminal or into a pipe.
 #include <poll.h>
-#include <pty.h>
 #include <utmp.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <string>
+
+#include "testing/terminal.h"
 
 namespace {
 
@@ -28,13 +28,7 @@ class Terminal : public ::testing::TestWithParam<Output> {
             ASSERT_EQ(pipe(out), 0);
         }
         int slave = -1;
-        ASSERT_EQ(openpty(&master_, &slave, nullptr, nullptr, nullptr), 0);
-        // No echo, so that the master reads only what the filter writes.
-        // Set before the filter starts, so no typed key can race it.
-        termios t{};
-        ASSERT_EQ(tcgetattr(slave, &t), 0);
-        t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
+        ASSERT_NO_FATAL_FAILURE(br2nl::testing::open_terminal_without_echo(&master_, &slave));
         type(typed_ahead());
 
         pid_ = fork();

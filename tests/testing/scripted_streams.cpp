@@ -1,11 +1,39 @@
-#include "scripted_streams.h"
+#include "testing/scripted_streams.h"
 
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <set>
 
-namespace br2nl::fuzzing {
+namespace br2nl::testing {
 namespace {
+
+// The cookies of the streams not yet closed. The C library allocates a
+// FILE where LeakSanitizer does not look, so a process that ends without
+// closing a stream (a death test's child, which exits from the fatal
+// error) would leak its cookie but for this set. It is never destroyed,
+// so that it still holds them when the leak check runs, after the static
+// destructors.
+std::set<void*>& open_cookies() {
+    static auto* const cookies = new std::set<void*>;
+    return *cookies;
+}
+
+template <class Cookie>
+int close_cookie(void* cookie) {
+    open_cookies().erase(cookie);
+    delete static_cast<Cookie*>(cookie);
+    return 0;
+}
+
+// Opens a stream over `cookie`, which it owns and deletes when it is
+// closed, with the calls in `io`; counted as open until then.
+template <class Cookie>
+std::FILE* open_cookie_stream(Cookie* cookie, const char* mode, cookie_io_functions_t io) {
+    io.close = close_cookie<Cookie>;
+    open_cookies().insert(cookie);
+    return fopencookie(cookie, mode, io);
+}
 
 struct Source {
     const std::string* data;
@@ -40,11 +68,6 @@ ssize_t source_read(void* cookie, char* buf, size_t size) {
     return static_cast<ssize_t>(n);
 }
 
-int source_close(void* cookie) {
-    delete static_cast<Source*>(cookie);
-    return 0;
-}
-
 struct Sink {
     std::string* out;
     std::size_t accept;
@@ -64,31 +87,20 @@ ssize_t sink_write(void* cookie, const char* buf, size_t size) {
     return static_cast<ssize_t>(n);
 }
 
-int sink_close(void* cookie) {
-    delete static_cast<Sink*>(cookie);
-    return 0;
-}
-
 }  // namespace
 
 std::FILE* scripted_source(const std::string& data, const SourceScript& script) {
     cookie_io_functions_t io{};
     io.read = source_read;
-    io.close = source_close;
-    return fopencookie(new Source{&data, script}, "r", io);
-}
-
-std::size_t deliverable(const std::string& data, const SourceScript& script) {
-    return std::min(data.size(), script.fail_at);
+    return open_cookie_stream(new Source{&data, script}, "r", io);
 }
 
 std::FILE* scripted_sink(std::string* sink, std::size_t accept) {
     cookie_io_functions_t io{};
     io.write = sink_write;
-    io.close = sink_close;
-    std::FILE* f = fopencookie(new Sink{sink, accept}, "w", io);
+    std::FILE* f = open_cookie_stream(new Sink{sink, accept}, "w", io);
     std::setvbuf(f, nullptr, _IONBF, 0);
     return f;
 }
 
-}  // namespace br2nl::fuzzing
+}  // namespace br2nl::testing

@@ -1,11 +1,11 @@
-// Streams whose behaviour a fuzzer scripts: a source that hands out its
-// bytes in chunks of chosen sizes, is interrupted by a signal at chosen
-// reads and may fail for good at a chosen byte; a sink that accepts a
-// chosen number of bytes and then fails. Both are stdio streams over
+// Streams whose behaviour a test or a fuzzer scripts: a source that hands
+// out its bytes in chunks of chosen sizes, is interrupted by a signal at
+// chosen reads and may fail for good at a chosen byte; a sink that accepts
+// a chosen number of bytes and then fails. Both are stdio streams over
 // fopencookie(), so the scanner meets them through the calls it always
 // makes.
-#ifndef BR2NL_FUZZ_SCRIPTED_STREAMS_H
-#define BR2NL_FUZZ_SCRIPTED_STREAMS_H
+#ifndef BR2NL_TESTS_SCRIPTED_STREAMS_H
+#define BR2NL_TESTS_SCRIPTED_STREAMS_H
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace br2nl::fuzzing {
+namespace br2nl::testing {
 
 inline constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
 
@@ -29,13 +29,10 @@ struct SourceScript {
 // A read-only stream over `data`, which must outlive it.
 std::FILE* scripted_source(const std::string& data, const SourceScript& script);
 
-// How many bytes of `data` `source` can ever hand out.
-std::size_t deliverable(const std::string& data, const SourceScript& script);
-
 // An unbuffered write-only stream that appends to `*sink` and fails (EIO)
 // once `accept` bytes have arrived; `sink` must outlive it.
 std::FILE* scripted_sink(std::string* sink, std::size_t accept = kNever);
 
-}  // namespace br2nl::fuzzing
+}  // namespace br2nl::testing
 
 #endif
