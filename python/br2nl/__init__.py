@@ -159,7 +159,7 @@ def convert_file(src, dst, block_size=BLOCK_SIZE, *, html=False, encoding=None, 
                 raise shutil.SameFileError(f"{src!r} and {dst!r} are the same file")
             if _is_path(dst) and dst_stat:
                 dst_file.truncate(0)
-            return _copy_converted(src_file, dst_file, block_size, html)
+            return _copy_converted(src_file, dst_file, block_size, html, "" if text else b"")
         finally:
             end_dst()
     finally:
@@ -189,12 +189,15 @@ def _regular_file_stat(file):
     return status if stat.S_ISREG(status.st_mode) else None
 
 
-def _copy_converted(src, dst, block_size, html):
+def _copy_converted(src, dst, block_size, html, empty):
+    """Copies `src` converted into `dst`; `empty` is the empty text of
+    their kind, which finish() gives as b"" when `src` was empty, and which
+    a text file may write something for (a byte order mark)."""
     stream = Stream(html=html)
     written = 0
     while block := src.read(block_size):
         written += _write_all(dst, stream.convert(block))
-    return written + _write_all(dst, stream.finish())
+    return written + _write_all(dst, stream.finish() or empty)
 
 
 def _write_all(dst, data):
@@ -202,9 +205,9 @@ def _write_all(dst, data):
     of it, as a raw file's does (a pipe, a socket), and return its length.
     A write that takes nothing (None from a non-blocking file) raises
     BlockingIOError, rather than lose the rest or wait for ever. A text
-    file takes all of a str, and an empty end of one holds no bytes."""
-    if isinstance(data, str) or not data:
-        return dst.write(data) if data else 0
+    file takes all of a str."""
+    if isinstance(data, str):
+        return dst.write(data)
     rest = memoryview(data)
     while rest:
         taken = dst.write(rest)
