@@ -25,14 +25,14 @@ open()              a file (or path) read converted, binary or text
 """
 
 import errno
-import functools
 import io
 import os
 import re
 import shutil
 import stat
 
-from ._br2nl import LIBRARY_VERSION, Stream, convert, convert_all, convert_cell, convert_in_place, convert_into
+from ._br2nl import (LIBRARY_VERSION, Stream, _convert_html_cell, convert, convert_all, convert_cell, convert_in_place,
+                     convert_into)
 
 __all__ = ["convert", "convert_in_place", "convert_into", "convert_all", "convert_cell", "convert_column",
            "Stream", "convert_file", "open", "ConvertingReader", "ConvertingTextReader"]
@@ -88,8 +88,7 @@ def _convert_cells(array, html):
     object array: no list between, which would cost as much as the cells'
     conversion."""
     import numpy
-    cell = functools.partial(convert_cell, html=True) if html else convert_cell
-    return numpy.frompyfunc(cell, 1, 1)(array)
+    return numpy.frompyfunc(_convert_html_cell if html else convert_cell, 1, 1)(array)
 
 
 def _is_path(file):

@@ -383,6 +383,10 @@ PyObject* convert_cell(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     return converted_cell(mode, args[0]);
 }
 
+// convert_cell(item, html=True) with one argument, as a NumPy ufunc calls
+// it: no keyword to pass a million times.
+PyObject* convert_html_cell(PyObject*, PyObject* item) { return converted_cell(Mode::HTML, item); }
+
 // The items of `items` in a list or tuple that no other thread can change.
 // A large item converts with the GIL released, and another thread may
 // then empty a list that the caller passed: a tuple of the items holds
@@ -729,6 +733,7 @@ PyMethodDef module_methods[] = {
     method<convert_into>("convert_into", convert_into_doc),
     method<convert_all>("convert_all", convert_all_doc),
     method<convert_cell>("convert_cell", convert_cell_doc),
+    {"_convert_html_cell", convert_html_cell, METH_O, PyDoc_STR("convert_cell(item, html=True), for the ufunc of convert_column().")},
     {nullptr, nullptr, 0, nullptr},
 };
 
