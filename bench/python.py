@@ -6,6 +6,17 @@
 
 Sections (all by default; --only repeats):
 
+- real:    the real-html corpus (the machine's own .html files) first: as
+           bytes, convert() against the bytes.replace chain and against
+           br2nl_convert() from C, and convert(html=True) against
+           br2nl_html_convert() from C and re.sub(rb"<br\s*/?>", flags=re.I);
+           as str of each kind (ASCII, Latin-1, two and four bytes a
+           character), convert() against the str.replace chain and
+           convert(html=True) against re.sub, with the GB/s of the str's
+           storage; and as a pandas column of a million of its lines,
+           convert_column() against Series.str.replace for both spellings,
+           and with html=True against Series.str.replace(r"<br\s*/?>",
+           regex=True, case=False);
 - bytes:   convert() of each corpus (new bytes each time), and
            convert_into() a bytearray that is reused, against the
            bytes.replace chain and against br2nl_convert() called from C
@@ -39,6 +50,7 @@ import concurrent.futures
 import ctypes
 import os
 import random
+import re
 import statistics
 import subprocess
 import sys
@@ -88,12 +100,87 @@ def chain(data):
     return data.replace(b"<br>", b"\n").replace(b"<BR>", b"\n")
 
 
-def c_convert():
-    """br2nl_convert() of the package's own compiled code, called from C."""
-    library = ctypes.CDLL(br2nl._br2nl.__file__)
-    library.br2nl_convert.restype = ctypes.c_size_t
-    library.br2nl_convert.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t]
-    return library.br2nl_convert
+def c_convert(name="br2nl_convert"):
+    """A conversion call of the package's own compiled code, called from C."""
+    function = getattr(ctypes.CDLL(br2nl._br2nl.__file__), name)
+    function.restype = ctypes.c_size_t
+    function.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t]
+    return function
+
+
+# What Python and pandas users write for every line-break tag.
+HTML_PATTERN = r"<br\s*/?>"
+HTML_BYTES = re.compile(HTML_PATTERN.encode(), re.I)
+HTML_TEXT = re.compile(HTML_PATTERN, re.I)
+
+
+def html_sub(data):
+    return (HTML_TEXT if isinstance(data, str) else HTML_BYTES).sub("\n" if isinstance(data, str) else b"\n", data)
+
+
+def gbs(size, seconds):
+    return f"{size / seconds / 1e9:.2f}"
+
+
+def real_text(data):
+    """The real-html corpus as str of each kind, by its name: each the
+    text of the same bytes, made wider by one character where it must."""
+    utf8 = data.decode("utf-8", "replace")
+    return {"ASCII": data.decode("ascii", "ignore"), "Latin-1 (one byte)": data.decode("latin-1"),
+            "UTF-8, two bytes": re.sub("[\U00010000-\U0010ffff]", "\ufffd", utf8) + "\u20ac",
+            "UTF-8, four bytes": utf8 + "\U0001f600"}
+
+
+def bench_real(args, corpora_dir):
+    data = read(os.path.join(corpora_dir, "real-html"))
+    out = bytearray(len(data))
+    address = ctypes.addressof(ctypes.c_char.from_buffer(out))
+    convert_c, html_c = c_convert(), c_convert("br2nl_html_convert")
+    check("convert()", br2nl.convert(data), chain(data))
+    check("br2nl_html_convert()", bytes(out[:html_c(address, data, len(data))]), br2nl.convert(data, html=True))
+    t = medians({"convert": lambda: br2nl.convert(data), "C": lambda: convert_c(address, data, len(data)),
+                 "chain": lambda: chain(data), "html": lambda: br2nl.convert(data, html=True),
+                 "html C": lambda: html_c(address, data, len(data)), "re.sub": lambda: html_sub(data)}, args.runs)
+    print(f"real-html, {len(data)} bytes:\n\n| mode | convert() | from C | convert() / C | Python's own "
+          "| times faster |\n|---|---:|---:|---:|---:|---:|")
+    print(f"| default | {ms(t['convert'])} | {ms(t['C'])} | {t['convert'] / t['C']:.2f} | {ms(t['chain'])} (chain) "
+          f"| {t['chain'] / t['convert']:.1f} |")
+    print(f"| html=True | {ms(t['html'])} | {ms(t['html C'])} | {t['html'] / t['html C']:.2f} | {ms(t['re.sub'])} "
+          f"(re.sub) | {t['re.sub'] / t['html']:.1f} |\n")
+    print("| str | storage | convert() | GB/s | chain | times faster | html=True | GB/s | re.sub | times faster |\n"
+          "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for label, text in real_text(data).items():
+        storage = sys.getsizeof(text) - sys.getsizeof(text[:0])
+        check(f"convert() of {label}", br2nl.convert(text), chain(text))
+        t = medians({"convert": lambda: br2nl.convert(text), "chain": lambda: chain(text),
+                     "html": lambda: br2nl.convert(text, html=True), "re.sub": lambda: html_sub(text)}, args.runs)
+        print(f"| {label} | {storage / 1e6:.1f} MB | {ms(t['convert'])} | {gbs(storage, t['convert'])} | "
+              f"{ms(t['chain'])} | {t['chain'] / t['convert']:.1f} | {ms(t['html'])} | {gbs(storage, t['html'])} | "
+              f"{ms(t['re.sub'])} | {t['re.sub'] / t['html']:.1f} |")
+    print()
+    bench_real_column(args, data)
+
+
+def bench_real_column(args, data):
+    import pandas
+    lines = data.decode("utf-8", "replace").splitlines()
+    series = pandas.Series((lines * (1_000_000 // len(lines) + 1))[:1_000_000], name="body")
+
+    def replaced():
+        return series.str.replace("<br>", "\n", regex=False).str.replace("<BR>", "\n", regex=False)
+
+    def html_replaced():
+        return series.str.replace(HTML_PATTERN, "\n", regex=True, case=False)
+
+    if not br2nl.convert_column(series).equals(replaced()):
+        sys.exit("convert_column() gives another column than Series.str.replace")
+    t = medians({"convert": lambda: br2nl.convert_column(series), "pandas": replaced,
+                 "html": lambda: br2nl.convert_column(series, html=True), "html pandas": html_replaced}, args.runs)
+    print(f"A pandas column of a million real-html lines, {series.str.len().mean():.0f} characters on average:\n\n"
+          "| mode | convert_column() | Series.str.replace | times faster |\n|---|---:|---:|---:|\n"
+          f"| default | {ms(t['convert'])} | {ms(t['pandas'])} (both spellings) | {t['pandas'] / t['convert']:.1f} |\n"
+          f"| html=True | {ms(t['html'])} | {ms(t['html pandas'])} (regex, case=False) | "
+          f"{t['html pandas'] / t['html']:.1f} |")
 
 
 def read(path):
@@ -253,7 +340,7 @@ def bench_dask(args, corpora_dir):
                   + " |")
 
 
-SECTIONS = {"bytes": bench_bytes, "short": bench_short, "str": bench_str, "threads": bench_threads,
+SECTIONS = {"real": bench_real, "bytes": bench_bytes, "short": bench_short, "str": bench_str, "threads": bench_threads,
             "pandas": bench_pandas, "dask": bench_dask}
 
 

@@ -159,7 +159,7 @@ def test_open_takes_a_binary_mode(page, mode):
         assert converted.read() == reference(PAGE)
 
 
-@pytest.mark.parametrize("mode", ["r", "rt", "wb", "r+b", "ab", "x"])
+@pytest.mark.parametrize("mode", ["w", "wt", "wb", "r+b", "ab", "x", "rbt"])
 def test_open_refuses_other_modes(page, mode):
-    with pytest.raises(ValueError, match="rb"):
+    with pytest.raises(ValueError, match="'rb', 'r' or 'rt'"):
         br2nl.open(page, mode)

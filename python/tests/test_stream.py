@@ -55,7 +55,7 @@ def test_large_pieces_and_errors():
     data = b"<br>." * 50_000
     stream = br2nl.Stream()
     assert through(stream, [data[:123_457], data[123_457:]]) == reference(data)
-    for wrong in ["<br>", None, 7]:
+    for wrong in [None, 7]:
         with pytest.raises(TypeError):
             stream.convert(wrong)
     with pytest.raises(TypeError):
