@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "block_paths/block_kernel.h"
+#include "block_paths/kernel.h"
 
 namespace br2nl {
 

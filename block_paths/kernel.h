@@ -8,8 +8,8 @@
 // with portable code of the same meaning (below), so that the loop, the
 // tag masks, the keep masks and the pack tables of every path are tested
 // on every processor, and the real instructions wherever they run.
-#ifndef BR2NL_BLOCK_PATHS_BLOCK_KERNEL_H
-#define BR2NL_BLOCK_PATHS_BLOCK_KERNEL_H
+#ifndef BR2NL_BLOCK_PATHS_KERNEL_H
+#define BR2NL_BLOCK_PATHS_KERNEL_H
 
 #include <array>
 #include <bit>

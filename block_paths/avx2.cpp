@@ -13,7 +13,7 @@
 #include <array>
 #include <type_traits>
 
-#include "block_paths/block_kernel.h"
+#include "block_paths/kernel.h"
 
 // The feature lists: F names a feature, SEP stands between two. AVX-512's
 // names AVX2 too, whose copier takes a text too short for its blocks.

@@ -63,7 +63,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "block_paths/block_kernel.h"
+#include "block_paths/kernel.h"
 #include "block_paths/neon_ops.h"
 #include "block_paths/word_ops.h"
 
