@@ -1,8 +1,8 @@
-// The AArch64 path's Ops (block_kernel.h): 16 bytes a step with Advanced
+// The AArch64 path's Ops (ops.h): 16 bytes a step with Advanced
 // SIMD (NEON), which every AArch64 processor has.
 //
 // The Ops are written once over the few instructions they use, given by
-// `V`: the processor's (blocks_arm.cpp, on AArch64 alone) or PortableNeon
+// `V`: the processor's (neon.cpp, on AArch64 alone) or PortableNeon
 // below, portable code of the same meaning, so that the path's own logic
 // (the masks made by pairwise sums, the table look-ups) is tested on
 // every processor, and the instructions themselves wherever they run.
@@ -15,11 +15,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "block_paths/kernel.h"
+#include "block_paths/ops.h"
+#include "block_paths/pack_tables.h"
 
 namespace br2nl {
 
-// The tables a pack reads (block_kernel.h), side by side, so that one
+// The tables a pack reads (pack_tables.h), side by side, so that one
 // address reaches all four.
 struct NeonPackTables {
     std::array<std::uint64_t, 256> newlines;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/output.h"
-#include "block_paths/kernel.h"
+#include "block_paths/tags.h"
 #include "testing/block_copiers.h"
 #include "testing/generated_inputs.h"
 #include "testing/reference.h"
