@@ -1,42 +1,16 @@
 // The AVX2 path: blocks of 32 bytes, two a step, left-packed by a byte
 // shuffle by table (X86Pack::BY_SHUFFLE), 8 bytes at a time.
 #include <array>
-#include <cstddef>
-#include <cstdint>
-#include <type_traits>
 
-#include "block_paths/ops.h"
-#include "block_paths/pack_tables.h"
-#include "block_paths/paths.h"
 #include "block_paths/x86_emulated.h"
-#include "block_paths/x86_shape.h"
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace br2nl {
-namespace {
 
-struct Avx2Shape {
-    static constexpr std::size_t WIDTH = 32;
-    static constexpr X86Pack PACK = X86Pack::BY_SHUFFLE;
-    static constexpr bool TAGS_BY_CASE = true;
-    template <Instructions HOW>
-    static constexpr BlockCopiers NARROWER = COPIERS<BlockPath::SSE2, HOW>;
-};
-
-namespace emulated {
-#include "block_paths/kernel.h"
-#include "block_paths/x86_ops.h"
-using Ops = X86Ops<EmulatedX86<32>, Avx2Shape, Instructions::EMULATED>;
-}  // namespace emulated
-
-}  // namespace
-
-BR2NL_COPIERS(BlockPath::AVX2, Instructions::EMULATED, emulated::copy_in_blocks<emulated::Ops>,
-              emulated::copy_to_end_x86<emulated::Ops>)
+using Avx2Shape = X86ShapeOf<32, X86Pack::BY_SHUFFLE, X86Tags::BY_CASE, BlockPath::SSE2>;
 
 }  // namespace br2nl
+
+BR2NL_EMULATED_X86_COPIERS(br2nl::BlockPath::AVX2, br2nl::Avx2Shape)
 
 #if defined(__x86_64__)
 namespace br2nl {
@@ -57,15 +31,11 @@ inline constexpr ConstantRows CONSTANT_ROWS = [] {
 }  // namespace
 }  // namespace br2nl
 
+#define BR2NL_TARGET_PATH br2nl::BlockPath::AVX2
 #define BR2NL_TARGET "avx2,bmi,popcnt"
 #include "block_paths/target_begin.h"
 
-namespace br2nl {
-
-static_assert(path_checks::same_string(BR2NL_TARGET, block_path_row(BlockPath::AVX2).features));
-
-namespace {
-namespace native {
+namespace br2nl::avx2_native {
 #include "block_paths/kernel.h"
 #include "block_paths/sse2_layer.h"
 #include "block_paths/x86_ops.h"
@@ -138,13 +108,10 @@ struct Avx2Layer {
 
 using Ops = X86Ops<Avx2Layer<BuiltConstants>, Avx2Shape, Instructions::NATIVE>;
 using ShortTextOps = X86Ops<Avx2Layer<LoadedConstants>, Avx2Shape, Instructions::NATIVE>;
-}  // namespace native
-}  // namespace
+}  // namespace br2nl::avx2_native
 
-BR2NL_COPIERS(BlockPath::AVX2, Instructions::NATIVE, native::copy_in_blocks<native::Ops>,
-              (native::copy_to_end_x86<native::Ops, native::ShortTextOps>))
-
-}  // namespace br2nl
+BR2NL_COPIERS(BR2NL_TARGET_PATH, br2nl::Instructions::NATIVE, br2nl::avx2_native::copy_in_blocks<br2nl::avx2_native::Ops>,
+              (br2nl::avx2_native::copy_to_end_x86<br2nl::avx2_native::Ops, br2nl::avx2_native::ShortTextOps>))
 
 #include "block_paths/target_end.h"
 #endif

@@ -1,54 +1,21 @@
 // The AVX-512 path: blocks of 64 bytes, one a step, each left-packed by one
 // compress (X86Pack::BY_COMPRESS), which needs VBMI2.
-#include <cstddef>
-#include <cstdint>
-#include <type_traits>
-
-#include "block_paths/ops.h"
-#include "block_paths/pack_tables.h"
-#include "block_paths/paths.h"
 #include "block_paths/x86_emulated.h"
-#include "block_paths/x86_shape.h"
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace br2nl {
-namespace {
 
-// Its tags are found by comparing each tag's bytes: a compare into a mask
-// costs as little as one by case, and the masks are and-ed as numbers.
-struct Avx512Shape {
-    static constexpr std::size_t WIDTH = 64;
-    static constexpr X86Pack PACK = X86Pack::BY_COMPRESS;
-    static constexpr bool TAGS_BY_CASE = false;
-    template <Instructions HOW>
-    static constexpr BlockCopiers NARROWER = COPIERS<BlockPath::AVX2, HOW>;
-};
-
-namespace emulated {
-#include "block_paths/kernel.h"
-#include "block_paths/x86_ops.h"
-using Ops = X86Ops<EmulatedX86<64>, Avx512Shape, Instructions::EMULATED>;
-}  // namespace emulated
-
-}  // namespace
-
-BR2NL_COPIERS(BlockPath::AVX512, Instructions::EMULATED, emulated::copy_in_blocks<emulated::Ops>,
-              emulated::copy_to_end_x86<emulated::Ops>)
+using Avx512Shape = X86ShapeOf<64, X86Pack::BY_COMPRESS, X86Tags::BY_EACH_TAG, BlockPath::AVX2>;
 
 }  // namespace br2nl
 
+BR2NL_EMULATED_X86_COPIERS(br2nl::BlockPath::AVX512, br2nl::Avx512Shape)
+
 #if defined(__x86_64__)
+#define BR2NL_TARGET_PATH br2nl::BlockPath::AVX512
 #define BR2NL_TARGET "avx512f,avx512bw,avx512vbmi2,avx2,bmi,popcnt"
 #include "block_paths/target_begin.h"
 
-namespace br2nl {
-
-static_assert(path_checks::same_string(BR2NL_TARGET, block_path_row(BlockPath::AVX512).features));
-
-namespace {
-namespace native {
+namespace br2nl::avx512_native {
 #include "block_paths/kernel.h"
 #include "block_paths/x86_ops.h"
 
@@ -68,15 +35,9 @@ struct Avx512Layer {
     BR2NL_INLINE static Vec compress(std::uint64_t keep, Vec v) { return _mm512_maskz_compress_epi8(keep, v); }
     BR2NL_INLINE static void store_first(char* p, std::uint64_t stored, Vec v) { _mm512_mask_storeu_epi8(p, stored, v); }
 };
+}  // namespace br2nl::avx512_native
 
-using Ops = X86Ops<Avx512Layer, Avx512Shape, Instructions::NATIVE>;
-}  // namespace native
-}  // namespace
-
-BR2NL_COPIERS(BlockPath::AVX512, Instructions::NATIVE, native::copy_in_blocks<native::Ops>,
-              native::copy_to_end_x86<native::Ops>)
-
-}  // namespace br2nl
+BR2NL_NATIVE_X86_COPIERS(br2nl::avx512_native, Avx512Layer, br2nl::Avx512Shape)
 
 #include "block_paths/target_end.h"
 #endif

@@ -63,10 +63,11 @@
 // instantiates it, and no include guard stops it: a path's file includes it
 // inside the target region of its instruction set, so that every function
 // of the loop is built for those instructions and vectors pass freely
-// between them; and once more outside any region for the path's emulation,
-// which must run on processors without them. Each copy lives in a
-// namespace of its own, so that no function built for one instruction set
-// can stand in for another's at link time.
+// between them; and once more outside any region for the emulations,
+// which must run on processors without them (x86_emulated.h holds the one
+// copy for every emulated x86 path). Each copy lives in a namespace of its
+// own, so that no function built for one instruction set can stand in for
+// another's at link time.
 
 // The bytes of the block at p where a tag begins: the first byte of some
 // tag, with the tag's other bytes behind it.

@@ -18,15 +18,17 @@
 // Defines the copiers (blocks.h) of the path PATH, its instructions run as
 // HOW, as the functions COPY and COPY_TO_END, which take the same
 // arguments: in the path's file, where the copy of the kernel they come
-// from is, and inside its target region for the native ones.
-#define BR2NL_COPIERS(PATH, HOW, COPY, COPY_TO_END)                                                        \
-    template <>                                                                                            \
-    Copied copy_blocks<PATH, HOW>(char* in, const char* limit, const char* text_end, char* out) {          \
-        return COPY(in, limit, text_end, out);                                                             \
-    }                                                                                                      \
-    template <>                                                                                            \
-    std::size_t copy_blocks_to_end<PATH, HOW>(const char* text, char* in, const char* text_end, char* out) { \
-        return COPY_TO_END(text, in, text_end, out);                                                       \
+// from is, and inside its target region for the native ones. Every name
+// qualified, so that it may stand outside any namespace.
+#define BR2NL_COPIERS(PATH, HOW, COPY, COPY_TO_END)                                                            \
+    template <>                                                                                                \
+    br2nl::Copied br2nl::copy_blocks<PATH, HOW>(char* in, const char* limit, const char* text_end, char* out) { \
+        return COPY(in, limit, text_end, out);                                                                 \
+    }                                                                                                          \
+    template <>                                                                                                \
+    std::size_t br2nl::copy_blocks_to_end<PATH, HOW>(const char* text, char* in, const char* text_end,         \
+                                                     char* out) {                                              \
+        return COPY_TO_END(text, in, text_end, out);                                                           \
     }
 
 namespace br2nl {

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include "block_paths/ops.h"
 #include "block_paths/pack_tables.h"
+#include "block_paths/x86_shape.h"
 
 namespace br2nl {
 
@@ -153,6 +155,24 @@ private:
     }
 };
 
+// The kernel and the x86 Ops for every emulated x86 path, built outside
+// any target region: one copy for all of them, as none is built for
+// instructions of its own.
+namespace emulated_x86 {
+#include "block_paths/kernel.h"
+#include "block_paths/x86_ops.h"
+
+template <X86Shape Shape>
+using Ops = X86Ops<EmulatedX86<Shape::WIDTH>, Shape, Instructions::EMULATED>;
+}  // namespace emulated_x86
+
 }  // namespace br2nl
+
+// Defines the emulated copiers of the x86 path PATH, whose shape is SHAPE;
+// the native ones are BR2NL_NATIVE_X86_COPIERS (x86_ops.h).
+#define BR2NL_EMULATED_X86_COPIERS(PATH, SHAPE)                                          \
+    BR2NL_COPIERS(PATH, br2nl::Instructions::EMULATED,                                   \
+                  br2nl::emulated_x86::copy_in_blocks<br2nl::emulated_x86::Ops<SHAPE>>, \
+                  br2nl::emulated_x86::copy_to_end_x86<br2nl::emulated_x86::Ops<SHAPE>>)
 
 #endif

@@ -207,3 +207,11 @@ BR2NL_INLINE std::size_t copy_to_end_x86(const char* text, char* in, const char*
         return Ops::NARROWER.copy_to_end(text, in, text_end, out);
     return copy_blocks_apart<Ops, ShortOps>(text, in, text_end, out);
 }
+
+// Defines the native copiers of the path BR2NL_TARGET_PATH, inside its
+// target region, over NS::X86Ops<NS::LAYER, SHAPE>, NS the namespace where
+// this file and the kernel are included.
+#define BR2NL_NATIVE_X86_COPIERS(NS, LAYER, SHAPE)                                                          \
+    BR2NL_COPIERS(BR2NL_TARGET_PATH, br2nl::Instructions::NATIVE,                                          \
+                  (NS::copy_in_blocks<NS::X86Ops<NS::LAYER, SHAPE, br2nl::Instructions::NATIVE>>),         \
+                  (NS::copy_to_end_x86<NS::X86Ops<NS::LAYER, SHAPE, br2nl::Instructions::NATIVE>>))

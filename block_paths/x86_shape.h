@@ -18,14 +18,30 @@ enum class X86Pack {
     BY_COMPRESS,   // the whole block by one compress (AVX-512 VBMI2)
 };
 
-// A path's shape:
-//   WIDTH               its blocks' bytes
-//   PACK                how it left-packs them
-//   TAGS_BY_CASE        whether it finds tags by case in its lanes
-//                       (is_tag_middle() in tags.h) rather than comparing
-//                       each tag's bytes
-//   NARROWER<how>       the copiers it hands a text too short for its
-//                       blocks, its instructions run as `how`
+// How a path finds the tags of a block with its lookahead.
+enum class X86Tags {
+    BY_CASE,      // in its lanes, as is_tag_middle() (tags.h) tells a tag's middle
+    BY_EACH_TAG,  // by the kernel's compares of each tag's bytes, into masks
+};
+
+// A path's shape: its blocks' bytes, how it left-packs them, how it finds
+// tags, and the path it hands a text too short for its blocks, run as it
+// is itself (none: the byte copiers).
+template <std::size_t W, X86Pack P, X86Tags T, BlockPath... NARROWER_PATH>
+struct X86ShapeOf {
+    static_assert(sizeof...(NARROWER_PATH) <= 1);
+    static constexpr std::size_t WIDTH = W;
+    static constexpr X86Pack PACK = P;
+    static constexpr bool TAGS_BY_CASE = T == X86Tags::BY_CASE;
+    template <Instructions HOW>
+    static constexpr BlockCopiers NARROWER = [] {
+        if constexpr (sizeof...(NARROWER_PATH) == 0)
+            return BYTE_COPIERS;
+        else
+            return COPIERS<NARROWER_PATH..., HOW>;
+    }();
+};
+
 template <class Shape>
 concept X86Shape = requires {
     requires std::is_same_v<decltype(Shape::WIDTH), const std::size_t>;
