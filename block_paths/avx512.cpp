@@ -33,7 +33,9 @@ struct Avx512Layer {
     BR2NL_INLINE static unsigned popcount(std::uint64_t m) { return static_cast<unsigned>(__builtin_popcountll(m)); }
     BR2NL_INLINE static Vec blend(Lanes lanes, Vec a, Vec b) { return _mm512_mask_blend_epi8(lanes, a, b); }
     BR2NL_INLINE static Vec compress(std::uint64_t keep, Vec v) { return _mm512_maskz_compress_epi8(keep, v); }
-    BR2NL_INLINE static void store_first(char* p, std::uint64_t stored, Vec v) { _mm512_mask_storeu_epi8(p, stored, v); }
+    BR2NL_INLINE static void store_first(char* p, std::uint64_t stored, Vec v) {
+        _mm512_mask_storeu_epi8(p, stored, v);
+    }
 };
 }  // namespace br2nl::avx512_native
 

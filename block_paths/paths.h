@@ -71,16 +71,10 @@ constexpr bool rows_in_order_with_names_of_their_own() {
     return true;
 }
 
-static_assert(rows_in_order_with_names_of_their_own(), "row i of BLOCK_PATH_TABLE must be BlockPath i, each named apart");
+static_assert(rows_in_order_with_names_of_their_own(),
+              "row i of BLOCK_PATH_TABLE must be BlockPath i, each named apart");
 
 }  // namespace path_checks
-
-// Every path, in the order of the rows.
-inline constexpr std::array<BlockPath, BLOCK_PATH_COUNT> BLOCK_PATHS = [] {
-    std::array<BlockPath, BLOCK_PATH_COUNT> paths{};
-    for (std::size_t i = 0; i < BLOCK_PATH_COUNT; ++i) paths[i] = BLOCK_PATH_TABLE[i].path;
-    return paths;
-}();
 
 // A path and how its instructions run: what tests and fuzzers choose.
 struct BlockCopierChoice {

@@ -66,9 +66,15 @@ struct EmulatedX86 {
         for (unsigned byte = 0; byte < 64; byte += 8) n += KEPT_COUNTS[m >> byte & 0xff];
         return n;
     }
-    static Vec both(Vec a, Vec b) { return each(a, b, [](std::uint8_t x, std::uint8_t y) { return x & y; }); }  // PAND
-    static Vec either(Vec a, Vec b) { return each(a, b, [](std::uint8_t x, std::uint8_t y) { return x | y; }); }  // POR
-    static Vec differ(Vec a, Vec b) { return each(a, b, [](std::uint8_t x, std::uint8_t y) { return x ^ y; }); }  // PXOR
+    static Vec both(Vec a, Vec b) {  // PAND
+        return each(a, b, [](std::uint8_t x, std::uint8_t y) { return x & y; });
+    }
+    static Vec either(Vec a, Vec b) {  // POR
+        return each(a, b, [](std::uint8_t x, std::uint8_t y) { return x | y; });
+    }
+    static Vec differ(Vec a, Vec b) {  // PXOR
+        return each(a, b, [](std::uint8_t x, std::uint8_t y) { return x ^ y; });
+    }
     static Vec but_not(Vec a, Vec b) {  // PANDN
         return each(a, b, [](std::uint8_t x, std::uint8_t y) { return ~x & y; });
     }
@@ -147,7 +153,9 @@ private:
         for (std::size_t i = 0; i < W; ++i) a.b[i] = static_cast<std::uint8_t>(f(a.b[i], b.b[i]));
         return a;
     }
-    static std::uint64_t number(const Vec& v, std::size_t at) { return load_8(reinterpret_cast<const char*>(v.b + at)); }
+    static std::uint64_t number(const Vec& v, std::size_t at) {
+        return load_8(reinterpret_cast<const char*>(v.b + at));
+    }
     static EmulatedVec<16> half_at(const Vec& v, std::size_t at) {
         EmulatedVec<16> h;
         std::memcpy(h.b, v.b + at, 16);
