@@ -14,8 +14,7 @@
 #include <arm_neon.h>
 #endif
 
-namespace br2nl {
-namespace {
+namespace br2nl::neon {
 
 #include "block_paths/kernel.h"
 
@@ -46,13 +45,13 @@ struct AdvancedSimd {
 };
 #endif
 
-}  // namespace
+}  // namespace br2nl::neon
 
-BR2NL_COPIERS(BlockPath::NEON, Instructions::EMULATED, copy_in_blocks<NeonOps<PortableNeon>>,
-              copy_to_end<NeonOps<PortableNeon>>)
+BR2NL_COPIERS(br2nl::BlockPath::NEON, br2nl::Instructions::EMULATED,
+              br2nl::neon::copy_in_blocks<br2nl::NeonOps<br2nl::PortableNeon>>,
+              br2nl::neon::copy_to_end<br2nl::NeonOps<br2nl::PortableNeon>>)
 #if defined(__aarch64__) && defined(__AARCH64EL__)
-BR2NL_COPIERS(BlockPath::NEON, Instructions::NATIVE, copy_in_blocks<NeonOps<AdvancedSimd>>,
-              copy_to_end<NeonOps<AdvancedSimd>>)
+BR2NL_COPIERS(br2nl::BlockPath::NEON, br2nl::Instructions::NATIVE,
+              br2nl::neon::copy_in_blocks<br2nl::NeonOps<br2nl::neon::AdvancedSimd>>,
+              br2nl::neon::copy_to_end<br2nl::NeonOps<br2nl::neon::AdvancedSimd>>)
 #endif
-
-}  // namespace br2nl

@@ -5,11 +5,9 @@
 #include "block_paths/ops.h"
 #include "block_paths/word_ops.h"
 
-namespace br2nl {
-namespace {
+namespace br2nl::portable {
 #include "block_paths/kernel.h"
-}  // namespace
+}  // namespace br2nl::portable
 
-BR2NL_COPIERS(BlockPath::PORTABLE, Instructions::NATIVE, copy_in_blocks<WordOps>, copy_to_end<WordOps>)
-
-}  // namespace br2nl
+BR2NL_COPIERS(br2nl::BlockPath::PORTABLE, br2nl::Instructions::NATIVE,
+              br2nl::portable::copy_in_blocks<br2nl::WordOps>, br2nl::portable::copy_to_end<br2nl::WordOps>)
