@@ -15,7 +15,6 @@
 //   bytes(c)                          W copies of c
 //   equal(a, b)                       the lanes where a and b are equal
 //   mask_of(lanes)                    bit i for lane i
-//   popcount(m)                       the bits set in m
 // A path that finds tags by case, also
 //   both(a, b), either(a, b), differ(a, b)   and, or, exclusive or
 //   shifted<N>(v)                     v's lanes N places toward lane 0,
@@ -37,8 +36,9 @@
 //                                     or 0 where rows[i] has bit 7 set
 //   blend(lanes, a, b)                b where lanes are set, else a
 //   join(lower, upper), lower(v), upper(v)   the two halves
+//   popcount(m)                       the bits set in m
 // One that packs by compress (64 bytes), also
-//   blend(lanes, a, b)                as above, lanes a mask
+//   blend(lanes, a, b), popcount(m)   as above, lanes a mask
 //   compress(keep, v)                 the lanes of keep moved to the front,
 //                                     in order, zeros behind them
 //   store_first(p, stored, v)         only the lanes of `stored`
