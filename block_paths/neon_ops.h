@@ -77,7 +77,7 @@ struct NeonOps {
     BR2NL_INLINE static std::uint64_t equal(const char* p, char byte) { return mask_of(lanes_equal(p, byte)); }
 
     // The tags of the block at p, which has its lookahead, lane by lane as
-    // tags_by_case() finds them: the middle bytes take two compares, an
+    // is_tag_middle() tells a tag's middle bytes (tags.h): the middle bytes take two compares, an
     // or and an exclusive or where comparing each tag's own takes four
     // compares and their ands.
     BR2NL_INLINE static Bytes tag_lanes(const char* p) {
