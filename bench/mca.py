@@ -10,8 +10,13 @@ instructions, branches included, are written out between
 `# LLVM-MCA-BEGIN` and `# LLVM-MCA-END`, and llvm-mca runs them as a
 loop; the script prints its cycles per iteration and per 16 bytes.
 
-    bench/mca.py --compiler aarch64-linux-gnu-g++ --source block_paths/blocks_arm.cpp \\
-        --function copy_neon --width 16 --mtriple aarch64 --mcpu neoverse-n1
+    bench/mca.py --compiler aarch64-linux-gnu-g++ --source block_paths/neon.cpp \\
+        --function copy_blocksILNS_9BlockPathE4ELNS_12InstructionsE0 --width 64 \\
+        --mtriple aarch64 --mcpu neoverse-n1
+
+A path's native scanner copier is copy_blocks<path, NATIVE> (blocks.h),
+whose mangled name holds the path's number in BLOCK_PATH_TABLE
+(block_paths/paths.h): E1 SSE2, E2 AVX2, E3 AVX-512, E4 NEON.
 
 The estimate leaves out what llvm-mca cannot see: mispredicted branches,
 cache misses, and the forwarding of a store to a later load.

@@ -10,8 +10,8 @@ the corpus named as a FILE operand), its output a new file, removed
 before the run and outside the timing; its wall time is taken around
 os.wait4, with nothing else of the script inside. Prints the median of
 each command's rounds in ms and, in brackets, times the loop's median,
-as a Markdown table. The paths are forced with BUILD_DIR/bench/br2nl_path,
-which refuses a path the processor cannot run; those are left out. The
+as a Markdown table. The paths are those BUILD_DIR/bench/br2nl_path --list
+names, the ones this processor runs, widest first, each forced with it. The
 corpora are bench/run.py's, made as it makes them.
 """
 
@@ -25,11 +25,6 @@ import time
 import make_corpus
 import run
 
-PATHS = ["avx512", "avx2", "sse2", "neon", "portable"]
-
-
-def runs_here(path_filter, path):
-    return subprocess.run([path_filter, path], stdin=subprocess.DEVNULL, capture_output=True).returncode == 0
 
 
 def wall_time(argv, input_path, output_path):
@@ -56,7 +51,7 @@ def main():
     bench = os.path.join(os.path.abspath(args.build_dir), "bench")
     loop = os.path.join(bench, "read_write_loop")
     path_filter = os.path.join(bench, "br2nl_path")
-    paths = [p for p in PATHS if runs_here(path_filter, p)]
+    paths = run.paths_here(path_filter)
     commands = [("read/write", [loop], False)]
     for p in paths:
         commands += [(p, [path_filter, p], False), (f"{p} FILE", [path_filter, p], True)]

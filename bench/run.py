@@ -32,8 +32,8 @@ coreutils copies file to file inside the kernel there (copy_file_range),
 and the bytes never enter the process; through a pipe it is a read/write
 loop too.
 
---path NAME times the filter with its block path forced to NAME
-(portable, sse2, avx2, avx512 or neon) instead of the widest one the processor
+--path NAME times the filter with its block path forced to NAME (one of
+those `bench/br2nl_path --list` prints) instead of the widest one the processor
 runs: what a processor without the wider instructions would see. It uses
 bench/br2nl_path, a copy of the filter built for this alone, which also
 tells which path the filter itself takes; the table's heading names the
@@ -202,6 +202,13 @@ def add_corpus_arguments(parser):
                         help="only this corpus (repeatable)")
 
 
+def paths_here(path_filter):
+    """The block paths this processor runs, widest first, as the path tool
+    lists them."""
+    listed = subprocess.run([path_filter, "--list"], check=True, capture_output=True, text=True).stdout
+    return listed.split()
+
+
 def make_corpora(args):
     """Writes the corpora the options ask for into BUILD_DIR/bench-corpora,
     unless they are there already, and returns that directory."""
@@ -214,8 +221,7 @@ def make_corpora(args):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_corpus_arguments(parser)
-    parser.add_argument("--path", choices=["portable", "sse2", "avx2", "avx512", "neon"],
-                        help="force the filter's block path")
+    parser.add_argument("--path", help="force the filter's block path (one that bench/br2nl_path --list prints)")
     parser.add_argument("--json", metavar="FILE", help="also save the results as JSON")
     parser.add_argument("--chart", metavar="FILE", help="also draw the throughputs as SVG")
     args = parser.parse_args()
@@ -229,6 +235,8 @@ def main():
     for program in (br2nl[0], path_filter, read_write_loop):
         if not os.access(program, os.X_OK):
             sys.exit(f"no {program}: build it first")
+    if args.path and args.path not in paths_here(path_filter):
+        sys.exit(f"--path {args.path}: this processor runs only {', '.join(paths_here(path_filter))}")
     path = args.path or subprocess.run([path_filter, "--widest"], check=True, capture_output=True,
                                        text=True).stdout.strip() + " (the widest)"
     corpora_dir = make_corpora(args)

@@ -189,7 +189,8 @@ void register_benchmarks() {
                  {"partial_tags", Text::kPartialTags},
                  {"random_bytes", Text::kRandomBytes},
                  {"utf16", Text::kUtf16}};
-    for (BlockPath path : br2nl::BLOCK_PATHS) {
+    for (const br2nl::BlockPathRow& row : br2nl::BLOCK_PATH_TABLE) {
+        const BlockPath path = row.path;
         if (!br2nl::yy_block_copiers(path)) continue;
         for (const auto& text : texts) {
             const std::string name = std::string("BM_ScanBuffer/") + br2nl::yy_block_path_name(path) + "/" + text.name;

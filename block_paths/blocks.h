@@ -1,9 +1,11 @@
 // The block path: copying text whose tokens can be decided without the
-// automaton, many bytes at a time (the essay is in blocks.cpp).
+// automaton, many bytes at a time (the essay is in kernel.h).
 #ifndef BR2NL_BLOCK_PATHS_BLOCKS_H
 #define BR2NL_BLOCK_PATHS_BLOCKS_H
 
 #include <cstddef>
+
+#include "block_paths/paths.h"
 
 namespace br2nl {
 
@@ -49,17 +51,22 @@ struct BlockCopiers {
 // before it has done a block.
 inline constexpr std::size_t BLOCK_SIZE_MAX = 64;
 
-// The copiers, one per instruction set: x86-64's three, and AArch64's
-// Advanced SIMD (NEON).
-enum class BlockPath { PORTABLE, SSE2, AVX2, AVX512, NEON };
-inline constexpr BlockPath BLOCK_PATHS[] = {BlockPath::PORTABLE, BlockPath::SSE2, BlockPath::AVX2, BlockPath::AVX512,
-                                            BlockPath::NEON};
+// Each path's copiers, an explicit specialization in the path's file for
+// each way its instructions run. A native one is defined only where the
+// build's processor is the row's (paths.cpp asks for no other), and
+// chosen only where this processor has the row's features. Declared
+// here, so that a wider path calls its narrower one directly. Hidden
+// spelled out: g++ exports explicit specializations despite
+// -fvisibility=hidden.
+template <BlockPath P, Instructions H>
+__attribute__((visibility("hidden"))) Copied copy_blocks(char* in, const char* limit, const char* text_end,
+                                                         char* out);
+template <BlockPath P, Instructions H>
+__attribute__((visibility("hidden"))) std::size_t copy_blocks_to_end(const char* text, char* in,
+                                                                     const char* text_end, char* out);
 
-// How a path's vector instructions run: on the processor, or as portable
-// code of the same meaning, which runs everywhere (slowly) so that every
-// path's logic can be tested on every processor. The portable path has
-// nothing to emulate; both are the same copier.
-enum class Instructions { NATIVE, EMULATED };
+template <BlockPath P, Instructions H>
+inline constexpr BlockCopiers COPIERS{copy_blocks<P, H>, copy_blocks_to_end<P, H>};
 
 // The copiers the driver and the conversions (br2nl_convert()) call. They
 // start as ones that choose the widest path this processor runs, on the
@@ -96,18 +103,6 @@ std::size_t yy_copy_portable_to_end(const char* text, char* in, const char* text
 // Those two as a pair: what the narrowest block paths hand the bytes
 // their blocks leave.
 inline constexpr BlockCopiers BYTE_COPIERS{yy_copy_portable, yy_copy_portable_to_end};
-
-#if defined(__x86_64__)
-// The native copiers of `path` when this processor has every feature they
-// use, else null (blocks_x86.cpp).
-const BlockCopiers* yy_native_x86_copiers(BlockPath path);
-#endif
-
-#if defined(__aarch64__) && defined(__AARCH64EL__)
-// The native copiers of `path` on this processor, else null
-// (blocks_arm.cpp).
-const BlockCopiers* yy_native_arm_copiers(BlockPath path);
-#endif
 
 }  // namespace br2nl
 

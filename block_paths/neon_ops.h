@@ -1,8 +1,8 @@
-// The AArch64 path's Ops (block_kernel.h): 16 bytes a step with Advanced
+// The AArch64 path's Ops (ops.h): 16 bytes a step with Advanced
 // SIMD (NEON), which every AArch64 processor has.
 //
 // The Ops are written once over the few instructions they use, given by
-// `V`: the processor's (blocks_arm.cpp, on AArch64 alone) or PortableNeon
+// `V`: the processor's (neon.cpp, on AArch64 alone) or PortableNeon
 // below, portable code of the same meaning, so that the path's own logic
 // (the masks made by pairwise sums, the table look-ups) is tested on
 // every processor, and the instructions themselves wherever they run.
@@ -15,11 +15,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "block_paths/block_kernel.h"
+#include "block_paths/ops.h"
+#include "block_paths/pack_tables.h"
 
 namespace br2nl {
 
-// The tables a pack reads (block_kernel.h), side by side, so that one
+// The tables a pack reads (pack_tables.h), side by side, so that one
 // address reaches all four.
 struct NeonPackTables {
     std::array<std::uint64_t, 256> newlines;
@@ -76,7 +77,7 @@ struct NeonOps {
     BR2NL_INLINE static std::uint64_t equal(const char* p, char byte) { return mask_of(lanes_equal(p, byte)); }
 
     // The tags of the block at p, which has its lookahead, lane by lane as
-    // tags_by_case() finds them: the middle bytes take two compares, an
+    // is_tag_middle() tells a tag's middle bytes (tags.h): the middle bytes take two compares, an
     // or and an exclusive or where comparing each tag's own takes four
     // compares and their ands.
     BR2NL_INLINE static Bytes tag_lanes(const char* p) {

@@ -38,6 +38,10 @@ namespace br2nl {
 inline constexpr char TAG_BEGIN = '<';
 inline constexpr std::size_t TAG_LENGTH = 4;
 
+// The bytes past a tag's first one: the lookahead a block needs before the
+// first sentinel, and how far a tag reaches into the next block.
+inline constexpr std::size_t LOOKAHEAD = TAG_LENGTH - 1;
+
 struct MatchResult {
     int action;          // 0 when the bytes given do not decide the match
     std::size_t length;  // of the token, in bytes

@@ -1,4 +1,4 @@
-// The portable path's Ops (block_kernel.h): blocks of machine words,
+// The portable path's Ops (ops.h): blocks of machine words,
 // compared and left-packed with integer arithmetic alone, for every
 // processor without a vector path here (POWER, s390x, RISC-V and the
 // rest), in either byte order.
@@ -15,7 +15,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "block_paths/block_kernel.h"
+#include "block_paths/ops.h"
+#include "block_paths/pack_tables.h"
 
 namespace br2nl {
 

@@ -29,7 +29,6 @@
 #include <cstring>
 
 #include "br2nl.h"
-#include "block_paths/block_kernel.h"
 #include "block_paths/blocks.h"
 #include "block_paths/tags.h"
 

@@ -4,8 +4,8 @@
 // each with the processor's instructions and with portable code of the
 // same meaning (which runs on any processor). A long run can instead spend
 // all its time on one: the environment variable BR2NL_FUZZ_BLOCK_PATH
-// (portable, sse2, avx2, avx512, neon, or one of the last four followed
-// by "_emulated") then overrides every input's choice. A native path this
+// (a path's name, or an emulated one's followed by "_emulated"; the rows
+// of block_paths/paths.h) then overrides every input's choice. A native path this
 // processor cannot run is emulated instead.
 #ifndef BR2NL_FUZZ_BLOCK_PATH_CHOICE_H
 #define BR2NL_FUZZ_BLOCK_PATH_CHOICE_H
@@ -19,17 +19,11 @@
 
 namespace br2nl::fuzzing {
 
-inline constexpr int kBlockPaths = 2 * std::size(BLOCK_PATHS);
+inline constexpr int kBlockPaths = static_cast<int>(std::size(BLOCK_COPIER_CHOICES));
 
-struct PathChoice {
-    BlockPath path;
-    Instructions how;
-};
+using PathChoice = BlockCopierChoice;
 
-inline PathChoice path_choice(int choice) {
-    const auto n = static_cast<int>(std::size(BLOCK_PATHS));
-    return {BLOCK_PATHS[choice % n], choice < n ? Instructions::NATIVE : Instructions::EMULATED};
-}
+inline PathChoice path_choice(int choice) { return BLOCK_COPIER_CHOICES[static_cast<std::size_t>(choice)]; }
 
 inline std::string path_choice_name(PathChoice c) {
     return std::string(yy_block_path_name(c.path)) + (c.how == Instructions::EMULATED ? "_emulated" : "");

@@ -38,7 +38,7 @@ using namespace br2nl;
 // back.
 //
 // Most text never reaches the automaton: yylex() first lets the block path
-// (blocks.cpp) copy everything that the bytes alone decide, and the
+// (block_paths/kernel.h) copy everything that the bytes alone decide, and the
 // automaton matches what is left, the NULs and a tag the sentinel may cut.
 int yylex() {
     yy_prepare_scan();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/output.h"
-#include "block_paths/block_kernel.h"
+#include "block_paths/tags.h"
 #include "testing/block_copiers.h"
 #include "testing/generated_inputs.h"
 #include "testing/guarded_room.h"

@@ -12,25 +12,14 @@
 
 namespace br2nl::testing {
 
-struct Copier {
-    BlockPath path;
-    Instructions how;
-};
+using Copier = BlockCopierChoice;
 
-inline const Copier kCopiers[] = {
-    {BlockPath::PORTABLE, Instructions::NATIVE}, {BlockPath::SSE2, Instructions::NATIVE},
-    {BlockPath::AVX2, Instructions::NATIVE},     {BlockPath::AVX512, Instructions::NATIVE},
-    {BlockPath::NEON, Instructions::NATIVE},     {BlockPath::SSE2, Instructions::EMULATED},
-    {BlockPath::AVX2, Instructions::EMULATED},   {BlockPath::AVX512, Instructions::EMULATED},
-    {BlockPath::NEON, Instructions::EMULATED},
-};
+// Every path natively, then every emulated path (BLOCK_COPIER_CHOICES).
+inline constexpr const auto& kCopiers = BLOCK_COPIER_CHOICES;
 
 inline std::string copier_name(const Copier& c) {
     return std::string(yy_block_path_name(c.path)) + (c.how == Instructions::EMULATED ? "_emulated" : "");
 }
-
-// Test names and messages show the copier by its name.
-inline void PrintTo(const Copier& c, std::ostream* os) { *os << copier_name(c); }
 
 // For INSTANTIATE_TEST_SUITE_P: names each instance after its copier.
 inline std::string copier_param_name(const ::testing::TestParamInfo<Copier>& info) { return copier_name(info.param); }
@@ -53,5 +42,13 @@ inline void use_or_skip(const Copier& c) {
 }
 
 }  // namespace br2nl::testing
+
+namespace br2nl {
+
+// Test names and messages show the copier by its name: found by argument-
+// dependent lookup, in the namespace of BlockCopierChoice.
+inline void PrintTo(const BlockCopierChoice& c, std::ostream* os) { *os << testing::copier_name(c); }
+
+}  // namespace br2nl
 
 #endif

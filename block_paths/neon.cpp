@@ -1,19 +1,24 @@
-// The block path's native copiers for AArch64: Advanced SIMD (NEON), 16
-// bytes a step (the Ops are in neon_ops.h).
+// The NEON path: blocks of 16 bytes, four a step, with Advanced SIMD (the
+// Ops are in neon_ops.h), natively on AArch64 and emulated everywhere.
 //
 // Every AArch64 processor has Advanced SIMD, and the compiler's own code
 // for the target uses it too, so no run-time check is needed and no target
-// attribute. The lanes are numbered as neon_ops.h's portable instructions
+// region. The lanes are numbered as neon_ops.h's portable instructions
 // number them, which is the little-endian order alone.
-#if defined(__aarch64__) && defined(__AARCH64EL__)
-
-#include <arm_neon.h>
+#include <cstddef>
+#include <cstdint>
 
 #include "block_paths/neon_ops.h"
+#include "block_paths/ops.h"
+#if defined(__aarch64__) && defined(__AARCH64EL__)
+#include <arm_neon.h>
+#endif
 
-namespace br2nl {
-namespace {
+namespace br2nl::neon {
 
+#include "block_paths/kernel.h"
+
+#if defined(__aarch64__) && defined(__AARCH64EL__)
 // The instructions NeonOps uses, as the processor's own.
 struct AdvancedSimd {
     using Bytes = uint8x16_t;
@@ -38,23 +43,15 @@ struct AdvancedSimd {
     BR2NL_INLINE static std::uint64_t lane_64(Bytes x) { return vgetq_lane_u64(vreinterpretq_u64_u8(x), 0); }
     BR2NL_INLINE static uint8x8_t table_half(Bytes t, std::uint64_t row) { return vqtbl1_u8(t, vcreate_u8(row)); }
 };
+#endif
 
-using Neon = NeonOps<AdvancedSimd>;
+}  // namespace br2nl::neon
 
-Copied copy_neon(char* in, const char* limit, const char* text_end, char* out) {
-    return copy_in_blocks<Neon>(in, limit, text_end, out);
-}
-
-std::size_t copy_to_end_neon(const char* text, char* in, const char* text_end, char* out) {
-    return copy_to_end<Neon>(text, in, text_end, out);
-}
-
-const BlockCopiers neon_copiers{copy_neon, copy_to_end_neon};
-
-}  // namespace
-
-const BlockCopiers* yy_native_arm_copiers(BlockPath path) { return path == BlockPath::NEON ? &neon_copiers : nullptr; }
-
-}  // namespace br2nl
-
+BR2NL_COPIERS(br2nl::BlockPath::NEON, br2nl::Instructions::EMULATED,
+              br2nl::neon::copy_in_blocks<br2nl::NeonOps<br2nl::PortableNeon>>,
+              br2nl::neon::copy_to_end<br2nl::NeonOps<br2nl::PortableNeon>>)
+#if defined(__aarch64__) && defined(__AARCH64EL__)
+BR2NL_COPIERS(br2nl::BlockPath::NEON, br2nl::Instructions::NATIVE,
+              br2nl::neon::copy_in_blocks<br2nl::NeonOps<br2nl::neon::AdvancedSimd>>,
+              br2nl::neon::copy_to_end<br2nl::NeonOps<br2nl::neon::AdvancedSimd>>)
 #endif

@@ -1,0 +1,379 @@
+// The block path's kernel: the loop, written once for every instruction
+// set over the Ops of a path (ops.h), which say how W bytes are compared,
+// copied and left-packed.
+//
+// The automaton reads a byte, steps, and at the end of each token stops to
+// act on it. On ordinary text that is almost all waste: tags.h proves from
+// the tables that every byte but TAG_BEGIN, a NUL of the data included, is
+// a token by itself, and that a TAG_BEGIN with three bytes behind it is
+// either one of the two tags or a token by itself. So where those bytes
+// are known, what the rules write can be decided by comparing bytes, and
+// for whole blocks at once:
+//
+//  1. Compare a block of W bytes with TAG_BEGIN. Most blocks of text hold
+//     none: store them to the output as they are. That is all the work on
+//     plain text.
+//  2. Otherwise compare the block shifted by one, two and three bytes with
+//     the tags' second, third and fourth bytes. A lane set in all four
+//     compares of one tag marks where a tag begins. Tags cannot overlap,
+//     so every such lane is a tag of its own.
+//  3. Blend a newline into each tag's first byte and left-pack the block
+//     without the tags' other bytes: with one compress instruction where
+//     the processor has one (AVX-512 VBMI2), with a byte shuffle by a
+//     table indexed by 8 bits of the keep mask where it has not. Either
+//     costs the same however many tags the block holds. A tag may reach
+//     three bytes into the next block, which then begins behind it. Where
+//     the pack is by table or in registers, a block with a TAG_BEGIN but
+//     no tag (UTF-16 text, random bytes) is stored as in 1 instead.
+//
+// Narrower blocks go in steps of 64 bytes, as many as a 64-bit mask
+// holds: one branch decides for all of a step's blocks, and their
+// compares and packs overlap (copy_steps() below).
+//
+// The portable path, what a processor without one of the vector paths
+// here runs, is the same kernel over blocks of two machine words
+// (word_ops.h): a compare is an exact test for zero bytes, a mask is
+// gathered from the bytes' top bits by one multiply, a tag is one zero
+// test of the or of four shifted words' differences from its bytes, and
+// each word is left-packed in its register as the SSE2 path packs its
+// halves. On plain text the C library's search and copy, vector code on
+// most processors, beat words: after a step with no TAG_BEGIN the path
+// copies runs to the next TAG_BEGIN with them, and decides the token
+// there, for as long as the runs stay long.
+//
+// A NUL needs nothing of its own: the copier is given the end of the text,
+// which is all the end-of-buffer action uses to tell the sentinel from a
+// NUL of the data, and never reads at or past it. A block needs its three
+// bytes of lookahead before that end, so the last bytes go a word or a
+// byte at a time (yy_copy_portable(), scalar_copier.cpp), and a TAG_BEGIN
+// fewer than three bytes before the end goes to the automaton, which keeps
+// it across the refill.
+//
+// The conversions' copier knows that the input ends with its text, so no
+// tag can reach past that end. Its last block is the W bytes that end
+// there, with the lanes before the bytes still to do masked out, and the
+// tags' other bytes compared in the block itself, their masks shifted:
+// a short string costs a block or two and no byte-by-byte tail.
+//
+// The widest path the processor runs is chosen once, at the first copy
+// (paths.cpp). Every path writes the same bytes; tests force each of them,
+// natively and emulated, and compare.
+//
+// This file is included, after ops.h, once inside each namespace that
+// instantiates it, and no include guard stops it: a path's file includes it
+// inside the target region of its instruction set, so that every function
+// of the loop is built for those instructions and vectors pass freely
+// between them; and once more outside any region for the emulations,
+// which must run on processors without them (x86_emulated.h holds the one
+// copy for every emulated x86 path). Each copy lives in a namespace of its
+// own, so that no function built for one instruction set can stand in for
+// another's at link time.
+
+// The bytes of the block at p where a tag begins: the first byte of some
+// tag, with the tag's other bytes behind it.
+//
+// In a block with its lookahead behind it, a tag's i-th byte is compared
+// in the block shifted by i, loaded at p + i. The last block of a text
+// (LAST) has none: there the block itself is compared and the mask shifted
+// by i instead, so that the lanes whose tag would reach past the block
+// find no tag, as at the end of the input.
+template <class Ops, bool LAST = false>
+BR2NL_INLINE std::uint64_t tags_in_block(const char* p, std::uint64_t begins) {
+    static_assert(TAGS.bytes[0][0] == TAG_BEGIN && TAGS.bytes[1][0] == TAG_BEGIN);
+    std::uint64_t tags = 0;
+    for (std::size_t t = 0; t < TAGS.count; ++t) {
+        std::uint64_t m = begins;
+        for (std::size_t i = 1; i < TAG_LENGTH; ++i)
+            m &= LAST ? Ops::equal(p, TAGS.bytes[t][i]) >> i : Ops::equal(p + i, TAGS.bytes[t][i]);
+        tags |= m;
+    }
+    return tags;
+}
+
+// The bytes of a block that its tags leave out: each tag's bytes past its
+// first, which becomes the newline. Those past the end of the block are
+// the next block's `carried` bytes, at most LOOKAHEAD from its first on.
+struct Dropped {
+    std::uint64_t here;
+    std::uint64_t carried;
+};
+
+template <std::size_t W>
+constexpr Dropped dropped_by(std::uint64_t tags) {
+    Dropped d{};
+    for (std::size_t i = 1; i < TAG_LENGTH; ++i) {
+        d.here |= tags << i;
+        d.carried |= tags >> (W - i);
+    }
+    return d;
+}
+
+// All W bits of a block's mask.
+template <std::size_t W>
+inline constexpr std::uint64_t BLOCK_MASK = W == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << W) - 1;
+
+// The tags of the block at p, which has its lookahead.
+template <class Ops>
+BR2NL_INLINE std::uint64_t tags_with_lookahead(const char* p, std::uint64_t begins) {
+    if constexpr (FindsTags<Ops>)
+        return Ops::tags(p);
+    else
+        return tags_in_block<Ops>(p, begins);
+}
+
+// The tags of a text's last block at p, where `begins` are the lanes
+// still to do that hold a TAG_BEGIN; as tags_in_block() finds them for
+// LAST, or by the Ops' own means.
+template <class Ops>
+BR2NL_INLINE std::uint64_t tags_in_last_block(const char* p, std::uint64_t begins) {
+    if constexpr (FindsLastTags<Ops>)
+        return Ops::last_tags(p) & begins;
+    else
+        return tags_in_block<Ops, true>(p, begins);
+}
+
+// The TAG_BEGINs of a step's N blocks at `in`, block k in bits k * W on.
+// Where the Ops mask four blocks at once and copy a block without tags,
+// all a step asks of them is whether there is one: then this is only a
+// number that is 0 exactly when there is none, which costs less.
+template <class Ops, std::size_t N>
+BR2NL_INLINE std::uint64_t begins_in_step(const char* in) {
+    constexpr std::size_t W = Ops::WIDTH;
+    if constexpr (N == 4 && MasksFourBlocks<Ops>) {
+        static_assert(Ops::COPIES_TAGLESS_BLOCKS);
+        return Ops::any_of_4(Ops::lanes_equal(in, TAG_BEGIN), Ops::lanes_equal(in + W, TAG_BEGIN),
+                             Ops::lanes_equal(in + 2 * W, TAG_BEGIN), Ops::lanes_equal(in + 3 * W, TAG_BEGIN));
+    } else {
+        std::uint64_t begins = 0;
+        for (std::size_t k = 0; k < N; ++k) begins |= Ops::equal(in + k * W, TAG_BEGIN) << (k * W);
+        return begins;
+    }
+}
+
+// The tags of a step's N blocks at `in`, whose TAG_BEGINs are `begins`
+// (begins_in_step()).
+template <class Ops, std::size_t N>
+BR2NL_INLINE std::uint64_t tags_in_step(const char* in, std::uint64_t begins) {
+    constexpr std::size_t W = Ops::WIDTH;
+    if constexpr (N == 4 && MasksFourBlocks<Ops>) {
+        return Ops::mask_of_4(Ops::tag_lanes(in), Ops::tag_lanes(in + W), Ops::tag_lanes(in + 2 * W),
+                              Ops::tag_lanes(in + 3 * W));
+    } else {
+        std::uint64_t tags = 0;
+        for (std::size_t k = 0; k < N; ++k)
+            tags |= tags_with_lookahead<Ops>(in + k * W, begins >> (k * W) & BLOCK_MASK<W>) << (k * W);
+        return tags;
+    }
+}
+
+// A step's TAG_BEGINs (begins_in_step()) and tags.
+struct StepMasks {
+    std::uint64_t begins;
+    std::uint64_t tags;
+};
+
+template <class Ops, std::size_t N>
+BR2NL_INLINE StepMasks masks_of_step(const char* in) {
+    const std::uint64_t begins = begins_in_step<Ops, N>(in);
+    return {begins, begins != 0 ? tags_in_step<Ops, N>(in, begins) : 0};
+}
+
+// Where a step of blocks stopped: the next byte to read and to write, and
+// the bytes of the next block that the step's last tag took.
+struct Stepped {
+    char* in;
+    char* out;
+    std::uint64_t carried;
+};
+
+// The step of N blocks at `in`, whose masks are `masks`: copied as it is,
+// or left-packed without a branch on its tags. `carried` is the bytes of
+// its first block that a tag before it took.
+template <class Ops, std::size_t N>
+BR2NL_INLINE Stepped copy_step(char* in, StepMasks masks, char* out, std::uint64_t carried) {
+    constexpr std::size_t W = Ops::WIDTH;
+    constexpr std::size_t STEP = N * W;
+    const bool packs = Ops::COPIES_TAGLESS_BLOCKS ? (masks.tags | carried) != 0 : (masks.begins | carried) != 0;
+    if (!packs) {
+        for (std::size_t k = 0; k < N; ++k) Ops::copy(in + k * W, out + k * W);
+        return {in + STEP, out + STEP, 0};
+    }
+    const Dropped dropped = dropped_by<STEP>(masks.tags);
+    const std::uint64_t keep = BLOCK_MASK<STEP> & ~(dropped.here | carried);
+    for (std::size_t k = 0; k < N; ++k)
+        out += Ops::pack(in + k * W, masks.tags >> (k * W) & BLOCK_MASK<W>, keep >> (k * W) & BLOCK_MASK<W>, out);
+    return {in + STEP, out, dropped.carried};
+}
+
+// Where the Ops' runs stop after the step `s` without TAG_BEGIN, which has
+// no tag and leaves nothing carried.
+template <CopiesRuns Ops>
+BR2NL_INLINE Stepped copy_runs_after(Stepped s, const char* limit, const char* text_end) {
+    const Copied runs = Ops::copy_runs(s.in, limit, text_end, s.out);
+    return {runs.in, runs.out, 0};
+}
+
+// Copies as yy_copy_portable() does, N blocks of W bytes a step, while
+// the N blocks and their lookahead lie before `limit` and `text_end`; the
+// masks of a step's blocks are one mask of N * W bits, at most 64. A step
+// holding no TAG_BEGIN is copied as it is; every other one is left-packed
+// without a branch on its tags. `carried` is the bytes of the first block
+// that a tag before it took.
+//
+// The steps follow each other N * W bytes apart whatever they hold: a tag
+// reaching into the next block drops that block's first bytes through its
+// keep mask instead of moving its load, so that no load waits for the
+// tags of the block before. Within a step, the blocks' compares and their
+// packs do not wait for each other either: only the output address passes
+// from one pack to the next, and one branch decides for all N blocks,
+// which on text dense in tags is taken far more regularly than one per
+// block.
+//
+// Steps of four blocks (SSE2, NEON, the words) have their masks made one
+// step ahead: the compares of the next step go before the pack of this
+// one, so that the branch on them is decided long before it is reached,
+// and a processor that holds few instructions in flight finds work beside
+// the pack's chain of look-ups. Other steps make them in turn: made ahead,
+// they cost AVX2 a tenth of its speed on text with few tags, and AVX-512
+// a third on plain text.
+template <class Ops, std::size_t N>
+BR2NL_INLINE Stepped copy_steps(char* in, const char* limit, const char* text_end, char* out, std::uint64_t carried) {
+    constexpr std::size_t STEP = N * Ops::WIDTH;
+    static_assert(STEP <= 64);
+    // A block writes at most W bytes, and `out` has room for `limit - in`,
+    // since no block has written more bytes than it read.
+    const auto fits = [&](const char* p) {
+        return limit - p >= static_cast<std::ptrdiff_t>(STEP) &&
+               text_end - p >= static_cast<std::ptrdiff_t>(STEP + LOOKAHEAD);
+    };
+    Stepped s{in, out, carried};
+    if constexpr (N < 4) {
+        while (fits(s.in)) {
+            const StepMasks masks = masks_of_step<Ops, N>(s.in);
+            s = copy_step<Ops, N>(s.in, masks, s.out, s.carried);
+            if constexpr (CopiesRuns<Ops>)
+                if (masks.begins == 0) s = copy_runs_after<Ops>(s, limit, text_end);
+        }
+    } else {
+        if (!fits(s.in)) return s;
+        StepMasks masks = masks_of_step<Ops, N>(s.in);
+        for (;;) {
+            const bool more = fits(s.in + STEP);
+            StepMasks next{};
+            if (more) next = masks_of_step<Ops, N>(s.in + STEP);
+            s = copy_step<Ops, N>(s.in, masks, s.out, s.carried);
+            if constexpr (CopiesRuns<Ops>)
+                if (masks.begins == 0) {
+                    const Stepped runs = copy_runs_after<Ops>(s, limit, text_end);
+                    if (runs.in != s.in) {
+                        // The runs moved on: the step made ahead is not the next.
+                        s = runs;
+                        if (!fits(s.in)) break;
+                        masks = masks_of_step<Ops, N>(s.in);
+                        continue;
+                    }
+                }
+            if (!more) break;
+            masks = next;
+        }
+    }
+    return s;
+}
+
+// Copies as yy_copy_portable() does (blocks.h), in steps of as many blocks
+// as a 64-bit mask holds, then block by block, while a whole block and its
+// lookahead lie before `limit` and `text_end`. A NUL is an ordinary byte:
+// only the sentinel at text_end ends the text, and no block reads at or
+// past it. Stops behind the last block, and behind the bytes its last tag
+// took: at most LOOKAHEAD bytes past `limit`.
+template <class Ops>
+BR2NL_INLINE Copied copy_whole_blocks(char* in, const char* limit, const char* text_end, char* out) {
+    constexpr std::size_t N = 64 / Ops::WIDTH;
+    Stepped s = copy_steps<Ops, N>(in, limit, text_end, out, 0);
+    if constexpr (N > 1) s = copy_steps<Ops, 1>(s.in, limit, text_end, s.out, s.carried);
+    // The bytes the last block's last tag took are bits 0 on.
+    return {s.in + std::bit_width(s.carried), s.out};
+}
+
+// The scanner's copier: whole blocks, then the narrower paths' up to
+// `limit`. Every refill of 8192 bytes leaves up to a block and its
+// lookahead behind the last whole block, which byte by byte would cost as
+// much as the blocks before it where TAG_BEGIN is dense.
+template <BlockOps Ops>
+BR2NL_INLINE Copied copy_in_blocks(char* in, const char* limit, const char* text_end, char* out) {
+    const Copied blocks = copy_whole_blocks<Ops>(in, limit, text_end, out);
+    return Ops::NARROWER.copy(blocks.in, limit, text_end, blocks.out);
+}
+
+// Copies the n bytes at `from` to `to`, n at most W, in at most two
+// moves of fixed size (which the compiler makes single loads and stores):
+// the first and the last half of the largest half-block n fills. `to` may
+// be `from` or lie before it: the last half is read before anything is
+// written, and each move reads before it writes.
+template <std::size_t W>
+BR2NL_INLINE void copy_up_to(const char* from, std::size_t n, char* to) {
+    if constexpr (W == 1) {
+        if (n == 1) *to = *from;
+    } else {
+        constexpr std::size_t HALF = W / 2;
+        if (n < HALF) return copy_up_to<HALF>(from, n, to);
+        char last[HALF];
+        std::memcpy(last, from + n - HALF, HALF);
+        std::memmove(to, from, HALF);
+        std::memcpy(to + n - HALF, last, HALF);
+    }
+}
+
+// The last block of a text: the W bytes that end at `text_end`, whose
+// lanes before `in` were converted before. It has no lookahead, so its
+// tags are found as tags_in_block() says for LAST, and it drops no byte
+// of a next block. Only its kept bytes may be written, since `out` has
+// room for no more: where they fill less than the block, they are packed
+// into a block of their own and copied out, unless the Ops can store them
+// alone.
+template <class Ops>
+BR2NL_INLINE char* copy_last_block(const char* block, const char* in, const char* text_end, char* out) {
+    constexpr std::size_t W = Ops::WIDTH;
+    const auto n = static_cast<std::size_t>(text_end - in);
+    if (n == 0) return out;
+    const std::uint64_t todo = BLOCK_MASK<W> >> (W - n) << (W - n);
+    const std::uint64_t begins = Ops::equal(block, TAG_BEGIN) & todo;
+    const std::uint64_t tags = begins ? tags_in_last_block<Ops>(block, begins) : 0;
+    if (tags == 0) {
+        copy_up_to<W>(in, n, out);
+        return out + n;
+    }
+    const std::uint64_t keep = todo & ~dropped_by<W>(tags).here;
+    if (n == W) return out + Ops::pack(block, tags, keep, out);
+    if constexpr (PacksKeptBytes<Ops>) {
+        return out + Ops::pack_kept(block, tags, keep, out);
+    } else {
+        char packed[W];
+        const std::size_t kept = Ops::pack(block, tags, keep, packed);
+        copy_up_to<W>(packed, kept, out);
+        return out + kept;
+    }
+}
+
+// The conversions' copier (FinalCopier in blocks.h) for a text of at least
+// a block, which therefore needs no `text`: whole blocks, byte by byte the
+// at most LOOKAHEAD - 1 bytes before the last block, which have their
+// lookahead, and the last block.
+template <BlockOps Ops>
+BR2NL_INLINE std::size_t copy_blocks_in_text(char* in, const char* text_end, char* out) {
+    constexpr auto BLOCK = static_cast<std::ptrdiff_t>(Ops::WIDTH);
+    Copied copied = copy_whole_blocks<Ops>(in, text_end, text_end, out);
+    const char* const last = text_end - BLOCK;
+    if (copied.in < last) copied = yy_copy_portable(copied.in, last, text_end, copied.out);
+    return static_cast<std::size_t>(copy_last_block<Ops>(last, copied.in, text_end, copied.out) - out);
+}
+
+// The conversions' copier: a text shorter than a block goes to the final
+// copier of the next narrower path, Ops::NARROWER.
+template <BlockOps Ops>
+BR2NL_INLINE std::size_t copy_to_end(const char* text, char* in, const char* text_end, char* out) {
+    if (text_end - text < static_cast<std::ptrdiff_t>(Ops::WIDTH))
+        return Ops::NARROWER.copy_to_end(text, in, text_end, out);
+    return copy_blocks_in_text<Ops>(in, text_end, out);
+}
+
