@@ -1,7 +1,7 @@
 // The list of block paths: one row a path, from which the dispatch
 // (paths.cpp), the names, the tests' and fuzzers' lists of copiers and the
 // benchmarks' lists of paths all derive. Adding a path is a row here, its
-// file, and its line in the build (ADDING_A_PATH.md).
+// file, and its line in the build (HACKING.md, "Adding a block path").
 #ifndef BR2NL_BLOCK_PATHS_PATHS_H
 #define BR2NL_BLOCK_PATHS_PATHS_H
 
