@@ -95,9 +95,9 @@ def read_range(src, start, end):
 def html_cut(f, border):
     """The first offset at or after `border` of the open file `f` that no
     tag of the HTML mode can span, or the file's end: the first with no
-    candidate beginning in the HTML_TAG_MAX bytes before it (one at the
-    offset's last byte or two runs past it, and counts). A tag spanning
-    such an offset would have begun there. So the whole file's scan
+    candidate beginning in the HTML_TAG_MAX bytes before it (one that
+    begins in the last byte or two and runs past it counts). A tag
+    spanning such an offset would have begun there. So the whole file's scan
     reaches it between two tokens, and every decision on either side reads
     only bytes on its own side: the two sides converted apart and joined
     are the whole converted. Reads from HTML_TAG_MAX bytes before `border`
@@ -111,8 +111,8 @@ def html_cut(f, border):
         found = HTML_CANDIDATE.search(window, 0, cut + 2 - seen)
         if found is None or seen + found.start() >= cut:
             return cut
-        # No tag beginning there reaches past this; the search found no
-        # candidate before it that could.
+        # Past the reach of a tag that begins at the candidate; the bytes
+        # before the new cut are searched from the candidate's next byte.
         candidate = seen + found.start()
         cut = candidate + HTML_TAG_MAX + 1
         window = window[candidate + 1 - seen:]
