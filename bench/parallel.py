@@ -2,7 +2,7 @@
 """Times br2nl alone against br2nl under GNU parallel and under Dask.
 
     bench/parallel.py [--build-dir build] [--runs 5] [--size BYTES] [--seed N]
-                      [--corpus NAME] [--block BYTES]
+                      [--corpus NAME] [--block BYTES] [--html]
 
 What parallelism buys on one machine, and what it costs: on each corpus
 of run.py, the median wall time of a whole run of
@@ -15,8 +15,15 @@ of run.py, the median wall time of a whole run of
   Python, connects, converts and writes, but the cluster was started
   before and outside the timing, as a cluster that serves many runs is.
 
+With --html, each in the HTML mode: `br2nl --html`, GNU parallel through
+examples/scaling/parallel_convert.sh --html (blocks that end where no tag
+can span the cut) and dask_convert.py --html. On a corpus with no 256
+bytes free of `<b` (tags), parallel finds no such cut and
+rereads the rest of the corpus at every 128 KiB: name the corpora.
+
 Each command runs once first and its output must be byte-identical to
-run.py's reference, or nothing is timed. hyperfine then times them; the
+run.py's reference (to one `br2nl --html`'s with --html), or nothing is
+timed. hyperfine then times them; the
 output file is removed before each run (--prepare), outside the timing.
 Needs the filter built in the build directory, the br2nl Python package
 importable (PYTHONPATH=build/python/python after the python preset's
@@ -36,13 +43,20 @@ from distributed import LocalCluster
 import make_corpus
 import run
 
-DASK_CONVERT = os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                            "..", "examples", "scaling", "dask_convert.py")
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples", "scaling")
+DASK_CONVERT = os.path.join(EXAMPLES, "dask_convert.py")
+PARALLEL_CONVERT = os.path.join(EXAMPLES, "parallel_convert.sh")
 WORKER_COUNTS = [1, 2]
 
 
-def local_commands(corpus, out, block):
+def local_commands(corpus, out, block, html):
     """Name and shell command of the filter alone and under GNU parallel."""
+    if html:
+        return [
+            ("br2nl", f"br2nl --html < {shlex.quote(corpus)} > {shlex.quote(out)}"),
+            ("parallel", f"{shlex.quote(PARALLEL_CONVERT)} --html {shlex.quote(corpus)} {shlex.quote(out)} "
+                         f"--block {block}"),
+        ]
     return [
         ("br2nl", f"br2nl < {shlex.quote(corpus)} > {shlex.quote(out)}"),
         ("parallel", f"parallel --pipepart -a {shlex.quote(corpus)} --block {block} -k br2nl "
@@ -50,14 +64,22 @@ def local_commands(corpus, out, block):
     ]
 
 
-def dask_command(corpus, out, block, workers, scheduler):
+def dask_command(corpus, out, block, workers, scheduler, html):
     return (f"dask, {workers} worker{'s' if workers > 1 else ''}",
             f"{shlex.quote(sys.executable)} {shlex.quote(DASK_CONVERT)} --scheduler {scheduler} "
-            f"--blocksize {block} {shlex.quote(corpus)} {shlex.quote(out)}")
+            f"--blocksize {block}{' --html' if html else ''} {shlex.quote(corpus)} {shlex.quote(out)}")
 
 
-def check(corpus, out, command_list, env):
-    expected = run.reference(corpus)
+def reference(corpus, html, env):
+    if not html:
+        return run.reference(corpus)
+    with open(corpus, "rb") as stdin:
+        return subprocess.run(["br2nl", "--html"], stdin=stdin, stdout=subprocess.PIPE, check=True,
+                              env=env).stdout
+
+
+def check(corpus, out, command_list, env, html):
+    expected = reference(corpus, html, env)
     for name, command in command_list:
         subprocess.run(command, shell=True, check=True, env=env)
         with open(out, "rb") as f:
@@ -83,6 +105,7 @@ def main():
     run.add_corpus_arguments(parser)
     parser.add_argument("--block", default="16M",
                         help="bytes per block, in parallel's and Dask's notation alike (16M)")
+    parser.add_argument("--html", action="store_true", help="in the HTML mode (br2nl --html)")
     args = parser.parse_args()
 
     build_dir = os.path.abspath(args.build_dir)
@@ -100,20 +123,21 @@ def main():
 
         def measure(corpus_name, command_list):
             print(f"{corpus_name}: {', '.join(name for name, _ in command_list)}", file=sys.stderr)
-            check(os.path.join(corpora_dir, corpus_name), out, command_list, env)
+            check(os.path.join(corpora_dir, corpus_name), out, command_list, env, args.html)
             times[corpus_name].update(run.hyperfine(command_list, out, env, args.runs, scratch))
 
         for name in corpora:
-            measure(name, local_commands(os.path.join(corpora_dir, name), out, args.block))
+            measure(name, local_commands(os.path.join(corpora_dir, name), out, args.block, args.html))
         # One cluster at a time, so that no idle worker runs beside a timing.
         for workers in WORKER_COUNTS:
             with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                               dashboard_address=None, local_directory=scratch) as cluster:
                 for name in corpora:
                     measure(name, [dask_command(os.path.join(corpora_dir, name), out, args.block,
-                                                workers, cluster.scheduler_address)])
+                                                workers, cluster.scheduler_address, args.html)])
 
-    print(f"{args.size} bytes per corpus, seed {args.seed}, blocks of {args.block}, "
+    print(f"{'HTML mode, ' if args.html else ''}{args.size} bytes per corpus, seed {args.seed}, "
+          f"blocks of {args.block}, "
           f"{args.runs} runs each, {os.cpu_count()} cores; "
           f"load average before the last corpus: {os.getloadavg()[0]:.2f}\n")
     print_table(times, list(times[corpora[0]]))

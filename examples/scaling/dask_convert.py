@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """br2nl on the workers of a Dask cluster.
 
-    dask_convert.py [--scheduler ADDRESS] [--blocksize SIZE] [--here] FILE OUT
+    dask_convert.py [--scheduler ADDRESS] [--blocksize SIZE] [--here] [--html] FILE OUT
         one file, in ranges of SIZE (64MiB) whose ends are moved out of
         any tag, converted side by side, each written into OUT at its
         place by its worker; with --here, sent back and written out in
         order by this process
-    dask_convert.py [--scheduler ADDRESS] [--blocksize SIZE] --parts FILE OUTDIR
+    dask_convert.py [--scheduler ADDRESS] [--blocksize SIZE] [--html] --parts FILE OUTDIR
         the same ranges, each written by its worker as OUTDIR/part-NNNNN;
         `cat OUTDIR/part-*` is the converted file
-    dask_convert.py [--scheduler ADDRESS] DIR OUTDIR
+    dask_convert.py [--scheduler ADDRESS] [--html] DIR OUTDIR
         each file of DIR into OUTDIR under its own name, one task per file
+
+With --html every conversion is in the HTML mode (`br2nl --html`), and
+the ends of the ranges move on to where no tag of that mode can span them.
 
 ADDRESS is that of a running cluster's scheduler (tcp://host:8786);
 without it, a cluster that uses every core starts on this machine, with
@@ -26,6 +29,7 @@ every machine.
 import argparse
 import collections
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -37,16 +41,26 @@ from distributed import Client
 TAGS = (b"<br>", b"<BR>")
 TAG_LENGTH = 4
 
+# Every tag of the HTML mode begins with one of these candidates and is at
+# most HTML_TAG_MAX bytes long, '>' included. No candidate holds another's
+# '<', so a search finds them all.
+HTML_CANDIDATE = re.compile(rb"</?[bB]")
+HTML_TAG_MAX = 256
 
-def convert(block):
+
+def convert(block, html=False):
     import br2nl
-    return br2nl.convert(block)
+    return br2nl.convert(block, html=html)
 
 
-def convert_with_filter(block):
+def filter_command(html):
+    return ["br2nl", "--html"] if html else ["br2nl"]
+
+
+def convert_with_filter(block, html=False):
     """For workers where the br2nl package cannot be installed: a br2nl
     process for each block, which costs a process and two pipe copies."""
-    return subprocess.run(["br2nl"], input=block, stdout=subprocess.PIPE, check=True).stdout
+    return subprocess.run(filter_command(html), input=block, stdout=subprocess.PIPE, check=True).stdout
 
 
 def ranges_of(src, blocksize):
@@ -78,8 +92,50 @@ def read_range(src, start, end):
     return memoryview(data)[behind + tag_reach(data, behind):last + tag_reach(data, last)]
 
 
-def convert_range(src, start, end, convert_block=convert):
-    return convert_block(read_range(src, start, end))
+def html_cut(f, border):
+    """The first offset at or after `border` of the open file `f` that no
+    tag of the HTML mode can span, or the file's end: the first with no
+    candidate beginning in the HTML_TAG_MAX bytes before it (one that
+    begins in the last byte or two and runs past it counts). A tag
+    spanning such an offset would have begun there. So the whole file's scan
+    reaches it between two tokens, and every decision on either side reads
+    only bytes on its own side: the two sides converted apart and joined
+    are the whole converted. Reads from HTML_TAG_MAX bytes before `border`
+    on, as far as candidates keep the cut moving."""
+    size = os.fstat(f.fileno()).st_size
+    cut = border
+    seen = max(0, cut - HTML_TAG_MAX)
+    f.seek(seen)
+    window = f.read(cut + 2 - seen)  # the file from `seen` to 2 bytes past `cut`
+    while cut < size:
+        found = HTML_CANDIDATE.search(window, 0, cut + 2 - seen)
+        if found is None or seen + found.start() >= cut:
+            return cut
+        # Past the reach of a tag that begins at the candidate; the bytes
+        # before the new cut are searched from the candidate's next byte.
+        candidate = seen + found.start()
+        cut = candidate + HTML_TAG_MAX + 1
+        window = window[candidate + 1 - seen:]
+        seen = candidate + 1
+        window += f.read(cut + 2 - seen - len(window))
+    return size
+
+
+def read_html_range(src, start, end):
+    """The bytes of `src` between the HTML mode's cuts at `start` and at
+    `end`. The cut at an offset is the first at or after it, so a range's
+    end is where the next range starts, and a range can be empty (where
+    candidates kept its cut moving past its end)."""
+    with open(src, "rb") as f:
+        first = html_cut(f, start)
+        last = html_cut(f, end)
+        f.seek(first)
+        return f.read(last - first)
+
+
+def convert_range(src, start, end, convert_block=convert, html=False):
+    data = read_html_range(src, start, end) if html else read_range(src, start, end)
+    return convert_block(data, html=html)
 
 
 def write_at(dst, offset, data):
@@ -95,7 +151,7 @@ def write_at(dst, offset, data):
         os.close(fd)
 
 
-def convert_file(client, src, dst, blocksize, convert_block=convert, ahead=8):
+def convert_file(client, src, dst, blocksize, convert_block=convert, ahead=8, html=False):
     """Each worker converts its ranges and keeps them; this process learns
     only their lengths, adds them up to each range's offset in the output,
     and has the worker that holds the range write it there into `dst`. At
@@ -116,7 +172,7 @@ def convert_file(client, src, dst, blocksize, convert_block=convert, ahead=8):
             writing.popleft().result()
 
     for start, end in ranges_of(src, blocksize):
-        converted = client.submit(convert_range, src, start, end, convert_block, pure=False)
+        converted = client.submit(convert_range, src, start, end, convert_block, html, pure=False)
         converting.append((converted, client.submit(len, converted)))
         if len(converting) >= ahead:
             write_first()
@@ -125,25 +181,25 @@ def convert_file(client, src, dst, blocksize, convert_block=convert, ahead=8):
     client.gather(list(writing))
 
 
-def convert_file_here(client, src, dst, blocksize, convert_block=convert, ahead=8):
+def convert_file_here(client, src, dst, blocksize, convert_block=convert, ahead=8, html=False):
     """Writes every converted range here, in order: at most `ahead` ranges
     are in the cluster at a time, converted or waiting to be."""
     waiting = collections.deque()
     with open(dst, "wb") as out:
         for start, end in ranges_of(src, blocksize):
-            waiting.append(client.submit(convert_range, src, start, end, convert_block, pure=False))
+            waiting.append(client.submit(convert_range, src, start, end, convert_block, html, pure=False))
             if len(waiting) >= ahead:
                 out.write(waiting.popleft().result())
         for converted in waiting:
             out.write(converted.result())
 
 
-def write_part(src, start, end, path, convert_block=convert):
+def write_part(src, start, end, path, convert_block=convert, html=False):
     with open(path, "wb") as out:
-        return out.write(convert_range(src, start, end, convert_block))
+        return out.write(convert_range(src, start, end, convert_block, html))
 
 
-def convert_to_parts(client, src, dst_dir, blocksize, convert_block=convert):
+def convert_to_parts(client, src, dst_dir, blocksize, convert_block=convert, html=False):
     """Each worker converts its ranges and writes each as a part of
     `dst_dir`, numbered in the order of the file; this process only waits.
     Returns the parts' paths, in order."""
@@ -153,27 +209,27 @@ def convert_to_parts(client, src, dst_dir, blocksize, convert_block=convert):
     ranges = ranges_of(src, blocksize)
     width = max(5, len(str(len(ranges) - 1)))
     parts = [os.path.join(dst_dir, f"part-{i:0{width}d}") for i in range(len(ranges))]
-    client.gather([client.submit(write_part, src, start, end, part, convert_block, pure=False)
+    client.gather([client.submit(write_part, src, start, end, part, convert_block, html, pure=False)
                    for (start, end), part in zip(ranges, parts)])
     return parts
 
 
-def convert_one(src, dst):
+def convert_one(src, dst, html=False):
     import br2nl
-    br2nl.convert_file(src, dst)
+    br2nl.convert_file(src, dst, html=html)
 
 
-def convert_one_with_filter(src, dst):
+def convert_one_with_filter(src, dst, html=False):
     with open(src, "rb") as stdin, open(dst, "wb") as stdout:
-        subprocess.run(["br2nl"], stdin=stdin, stdout=stdout, check=True)
+        subprocess.run(filter_command(html), stdin=stdin, stdout=stdout, check=True)
 
 
-def convert_dir(client, src, dst, convert_one=convert_one):
+def convert_dir(client, src, dst, convert_one=convert_one, html=False):
     """One task per file; the workers read and write the files themselves."""
     os.makedirs(dst, exist_ok=True)
     names = [e.name for e in os.scandir(src) if e.is_file()]
     client.gather(client.map(convert_one, [os.path.join(src, n) for n in names],
-                             [os.path.join(dst, n) for n in names]))
+                             [os.path.join(dst, n) for n in names], html=html))
 
 
 def what_worker_lacks(with_filter):
@@ -223,6 +279,7 @@ def main():
     parser.add_argument("--here", action="store_true",
                         help="write the one OUT file in this process (for an OUT the workers cannot reach)")
     parser.add_argument("--filter", action="store_true", help="run the br2nl program on the workers")
+    parser.add_argument("--html", action="store_true", help="convert in the HTML mode (br2nl --html)")
     parser.add_argument("src")
     parser.add_argument("dst")
     args = parser.parse_args()
@@ -232,13 +289,14 @@ def main():
         before = set(os.listdir(args.dst)) if os.path.isdir(args.dst) else None
         try:
             if os.path.isdir(args.src):
-                convert_dir(client, args.src, args.dst, convert_one_with_filter if args.filter else convert_one)
+                convert_dir(client, args.src, args.dst, convert_one_with_filter if args.filter else convert_one,
+                            html=args.html)
             elif args.parts:
-                convert_to_parts(client, args.src, args.dst, args.blocksize, block_convert)
+                convert_to_parts(client, args.src, args.dst, args.blocksize, block_convert, html=args.html)
             elif args.here:
-                convert_file_here(client, args.src, args.dst, args.blocksize, block_convert)
+                convert_file_here(client, args.src, args.dst, args.blocksize, block_convert, html=args.html)
             else:
-                convert_file(client, args.src, args.dst, args.blocksize, block_convert)
+                convert_file(client, args.src, args.dst, args.blocksize, block_convert, html=args.html)
         except Exception as error:
             remove_output(args.dst, before)
             sys.exit(f"dask_convert.py: {args.dst} not written: {error}")

@@ -39,10 +39,10 @@ def of_dir(path):
     return {name: of_file(os.path.join(path, name)) for name in sorted(os.listdir(path))}
 
 
-def of_conversion(br2nl, path):
+def of_conversion(br2nl, path, *options):
     """The checksum of the filter's output over the file, in one run."""
     with open(path, "rb") as stdin:
-        with subprocess.Popen([br2nl], stdin=stdin, stdout=subprocess.PIPE) as filter_run:
+        with subprocess.Popen([br2nl, *options], stdin=stdin, stdout=subprocess.PIPE) as filter_run:
             digest = of_stream(filter_run.stdout)
     if filter_run.returncode:
         raise subprocess.CalledProcessError(filter_run.returncode, br2nl)

@@ -3,9 +3,10 @@ two workers started as the guide starts them on several machines, and
 reached by the scheduler's address: one large file in ranges whose ends
 are moved out of tags, written by this process or as parts by the
 workers, and a directory of files one task each; with the br2nl package
-on the workers and with the filter in its place. Workers without the
-package stop a run at once. The readers the guide warns of change the
-bytes of the input the guide shows.
+on the workers and with the filter in its place; in either mode, on an
+input made for each. Workers without the package stop a run at once.
+The readers the guide warns of change the bytes of the input the guide
+shows.
 
 The tests run in the guide's virtual environment (make_environment.py),
 and run the example as it is typed, through its first line."""
@@ -21,6 +22,7 @@ import sys
 import tempfile
 import time
 import unittest
+from unittest import mock
 
 import dask
 import dask.bag
@@ -28,8 +30,9 @@ from dask.bytes import read_bytes
 from distributed import Client
 
 import checksums
-from fixture import (DATA, EXAMPLES, INPUT, PAGES, SPLIT_TAGS, SPLIT_TAGS_CONVERTED, ScratchTest,
-                     expected_for_input, expected_for_pages)
+import html_input
+from fixture import (DATA, EXAMPLES, HTML_RANGES, INPUT, PAGES, SPLIT_TAGS, SPLIT_TAGS_CONVERTED,
+                     ScratchTest, expected_for, expected_for_input, expected_for_pages)
 
 sys.path.insert(0, EXAMPLES)
 import dask_convert  # noqa: E402
@@ -102,6 +105,16 @@ class OnACluster(ScratchTest):
         for command in [SCHEDULER, WORKERS]:
             self.assertGuideShows(f"\n{command}  ")
 
+    def test_one_file_in_the_html_mode(self):
+        """Ranges of 1 MiB, each border inside a tag, in every way of writing."""
+        for options in [[], ["--filter"], ["--here"], ["--parts"]]:
+            with self.subTest(options=options):
+                out = self.scratch_path("out" + "".join(options))
+                self.convert("--html", "--blocksize", "1MiB", *options, HTML_RANGES, out)
+                written = sorted(glob.glob(os.path.join(out, "part-*"))) if options == ["--parts"] else [out]
+                self.assertEqual(checksums.of_files(written), expected_for(HTML_RANGES))
+        self.assertGuideShows("examples/scaling/dask_convert.py --html pages.html pages.txt")
+
     def test_one_file_in_more_ranges_than_are_in_flight(self):
         """Ranges of a few bytes, many more than `ahead`, written by the
         workers at offsets this process adds up, over a longer file that was
@@ -133,11 +146,11 @@ class OnACluster(ScratchTest):
         self.assertEqual(sorted(glob.glob(os.path.join(out_dir, "*"))), parts)
 
     def test_many_files(self):
-        for with_filter in [[], ["--filter"]]:
-            with self.subTest(with_filter=with_filter):
-                out_dir = self.scratch_path("out" + "".join(with_filter))
-                self.convert(*with_filter, PAGES, out_dir)
-                self.assertEqual(checksums.of_dir(out_dir), expected_for_pages())
+        for options in [[], ["--filter"], ["--html"], ["--html", "--filter"]]:
+            with self.subTest(options=options):
+                out_dir = self.scratch_path("out" + "".join(options))
+                self.convert(*options, PAGES, out_dir)
+                self.assertEqual(checksums.of_dir(out_dir), expected_for_pages("--html" in options))
 
 
 class WorkersWithoutThePackage(ScratchTest):
@@ -187,6 +200,38 @@ class Ranges(ScratchTest):
                                  for start, end in dask_convert.ranges_of(small, size)]
                     self.assertEqual(b"".join(converted), expected)
         self.assertGuideShows(inspect.getsource(dask_convert.read_range))
+
+    def converted_ranges(self, src, size, convert=dask_convert.convert):
+        return b"".join(dask_convert.convert_range(src, start, end, convert, html=True)
+                        for start, end in dask_convert.ranges_of(src, size))
+
+    def test_html_mode_at_every_range_size(self):
+        """Tags of 200 to 257 bytes, holding newlines and quoted '>', across
+        the borders of ranges of 600 bytes; ranges of every size over them,
+        and a few through the filter."""
+        data = html_input.html_input(3000, 600, 0)
+        small = self.write_scratch("small", data)
+        whole = dask_convert.convert(data, html=True)
+        sizes = [(size, dask_convert.convert) for size in range(1, len(data) + 2)]
+        sizes += [(size, dask_convert.convert_with_filter) for size in [255, 256, 257, 600, len(data)]]
+        for size, convert in sizes:
+            with self.subTest(size=size, convert=convert.__name__):
+                self.assertEqual(self.converted_ranges(small, size, convert), whole)
+        for recipe in [dask_convert.html_cut, dask_convert.read_html_range]:
+            self.assertGuideShows(inspect.getsource(recipe))
+
+    def test_html_cuts_that_look_back_less_cut_tags(self):
+        """With the tags of 200 and 256 bytes across the borders, looking 254
+        or 198 bytes back cuts inside them; the default mode's cuts do too."""
+        data = html_input.html_input(3000, 600, 0)
+        small = self.write_scratch("small", data)
+        whole = dask_convert.convert(data, html=True)
+        for reach in [254, 198]:
+            with self.subTest(reach=reach), mock.patch.object(dask_convert, "HTML_TAG_MAX", reach):
+                self.assertNotEqual(self.converted_ranges(small, 600), whole)
+        default_cuts = b"".join(dask_convert.convert(dask_convert.read_range(small, start, end), html=True)
+                                for start, end in dask_convert.ranges_of(small, 600))
+        self.assertNotEqual(default_cuts, whole)
 
 
 class WithoutScheduler(ScratchTest):

@@ -9,6 +9,10 @@ import unittest
 
 DATA = os.environ["BR2NL_SCALING_DATA"]
 INPUT = os.path.join(DATA, "input")
+# Made for the HTML mode's cuts in blocks of html_input.BLOCK: as GNU
+# parallel cuts and as ranges are cut.
+HTML_PARALLEL = os.path.join(DATA, "html-parallel")
+HTML_RANGES = os.path.join(DATA, "html-ranges")
 PAGES = os.path.join(DATA, "pages")
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 EXAMPLES = os.path.join(SOURCE, "examples", "scaling")
@@ -19,13 +23,18 @@ SPLIT_TAGS = b"a<br>b<BR>c\n"
 SPLIT_TAGS_CONVERTED = b"a\nb\nc\n"
 
 
-def expected_for_input():
-    with open(INPUT + ".sha256") as f:
+def expected_for(path):
+    """The checksum of one br2nl run over the file, in the file's mode."""
+    with open(path + ".sha256") as f:
         return f.read()
 
 
-def expected_for_pages():
-    with open(os.path.join(DATA, "pages.json")) as f:
+def expected_for_input():
+    return expected_for(INPUT)
+
+
+def expected_for_pages(html=False):
+    with open(os.path.join(DATA, "pages-html.json" if html else "pages.json")) as f:
         return json.load(f)
 
 

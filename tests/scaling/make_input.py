@@ -14,7 +14,13 @@ arbitrary bytes, so that many of them end inside a tag that the next one
 finishes; each file converts on its own, never joined to its neighbour.
 Among them are an empty file and names with a space and a quote.
 DIR/pages.json maps each name to the checksum of the filter's output over
-that file.
+that file, and DIR/pages-html.json to that of `br2nl --html`.
+
+DIR/html-parallel and DIR/html-ranges are for the HTML mode: 24 MiB each,
+with a tag that holds newlines across each cut that the default mode's
+rule makes in blocks of 1 MiB, the one as GNU parallel cuts, behind a
+newline, the other as ranges are cut, anywhere (html_input.py). Beside
+each, FILE.sha256 holds the checksum of `br2nl --html` over it.
 
 The bytes come from the benchmark corpora's seeded generator, so every
 machine converts the same input.
@@ -30,6 +36,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import make_corpus  # noqa: E402
 
 import checksums  # noqa: E402
+import html_input  # noqa: E402
 
 SEED = 1
 MIB = 1 << 20
@@ -85,21 +92,39 @@ def write_pages(input_path, pages):
                 page.write(f.read(size))
 
 
+def write_checksum(br2nl, path, *options):
+    with open(path + ".sha256", "w") as f:
+        f.write(checksums.of_conversion(br2nl, path, *options))
+
+
+def write_html_inputs(br2nl, out_dir):
+    for name, behind in [("html-parallel", 1), ("html-ranges", 0)]:
+        path = os.path.join(out_dir, name)
+        with open(path, "wb") as f:
+            f.write(html_input.html_input(24 * MIB, html_input.BLOCK, behind))
+        write_checksum(br2nl, path, "--html")
+
+
+def write_pages_checksums(br2nl, pages, json_path, *options):
+    expected = {name: checksums.of_conversion(br2nl, os.path.join(pages, name), *options)
+                for name in sorted(os.listdir(pages))}
+    with open(json_path, "w") as f:
+        json.dump(expected, f, indent=1)
+
+
 def main():
     br2nl, out_dir = sys.argv[1:]
     shutil.rmtree(out_dir, ignore_errors=True)
     os.makedirs(out_dir)
     input_path = os.path.join(out_dir, "input")
     write_input(input_path)
-    with open(input_path + ".sha256", "w") as f:
-        f.write(checksums.of_conversion(br2nl, input_path))
+    write_checksum(br2nl, input_path)
+    write_html_inputs(br2nl, out_dir)
 
     pages = os.path.join(out_dir, "pages")
     write_pages(input_path, pages)
-    expected = {name: checksums.of_conversion(br2nl, os.path.join(pages, name))
-                for name in sorted(os.listdir(pages))}
-    with open(os.path.join(out_dir, "pages.json"), "w") as f:
-        json.dump(expected, f, indent=1)
+    write_pages_checksums(br2nl, pages, os.path.join(out_dir, "pages.json"))
+    write_pages_checksums(br2nl, pages, os.path.join(out_dir, "pages-html.json"), "--html")
 
 
 if __name__ == "__main__":

@@ -1,20 +1,28 @@
 """GNU parallel converts exactly what one br2nl run converts: one large
 file in blocks split behind newlines, on this machine and on two (stand-in)
 hosts, from a pipe, and a directory of files one job each; and splitting
-anywhere goes wrong on the input the guide shows."""
+anywhere goes wrong on the input the guide shows. In the HTML mode the
+blocks end only behind the newlines that the example's record end takes,
+and a block that ends behind any newline goes wrong."""
 
 import csv
 import os
+import re
 import shlex
 import shutil
 import subprocess
 import unittest
 
 import checksums
-from fixture import (EXAMPLES, INPUT, PAGES, SPLIT_TAGS, SPLIT_TAGS_CONVERTED, ScratchTest,
-                     expected_for_input, expected_for_pages)
+import html_input
+from fixture import (EXAMPLES, HTML_PARALLEL, INPUT, PAGES, SPLIT_TAGS, SPLIT_TAGS_CONVERTED,
+                     ScratchTest, expected_for, expected_for_input, expected_for_pages)
 
 CONVERT = os.path.join(EXAMPLES, "parallel_convert.sh")
+with open(CONVERT) as f:
+    [HTML_RECEND] = re.findall(r"^HTML_RECEND='(.*)'$", f.read(), re.MULTILINE)
+HTML_OPTIONS = f"--regexp --recend {shlex.quote(HTML_RECEND)}"
+HTML_PIPE_RECIPE = f"parallel --pipe --block 64M -k {HTML_OPTIONS} br2nl --html"
 FAKE_SSH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_ssh.sh")
 PIPE_RECIPE = "parallel --pipe --block 64M -k br2nl"
 SEND_FILES_RECIPE = "parallel -S 8/host1,8/host2 --trc {}.txt 'br2nl < {} > {}.txt' ::: pages/*"
@@ -45,8 +53,8 @@ class ParallelTest(ScratchTest):
             hosts = {row["Host"] for row in csv.DictReader(f, delimiter="\t")}
         self.assertEqual(hosts, {"h1", "h2"})
 
-    def assertPagesConverted(self, out_dir, names):
-        expected = expected_for_pages()
+    def assertPagesConverted(self, out_dir, names, html=False):
+        expected = expected_for_pages(html)
         self.assertEqual(checksums.of_dir(out_dir), {name: expected[name] for name in names})
 
 
@@ -83,11 +91,72 @@ class OneFile(ParallelTest):
         self.assertGuideShows("--block 3 --recend '' -k br2nl")
 
 
+class HtmlOneFile(ParallelTest):
+    """Blocks of 1 MiB of an input with a tag across every cut that a
+    block ending behind the first newline past its size makes."""
+
+    def assertConverted(self, out):
+        self.assertEqual(checksums.of_file(out), expected_for(HTML_PARALLEL))
+
+    def test_recipes(self):
+        for options in [[], self.on_two_hosts()]:
+            with self.subTest(options=options):
+                out = self.scratch_path("out")
+                subprocess.run([CONVERT, "--html", HTML_PARALLEL, out, "--block", "1M", *options],
+                               check=True, env=self.env)
+                self.assertConverted(out)
+        self.assertBothHostsRan()
+        out = self.scratch_path("from-a-pipe")
+        self.run_shell(f"{HTML_PIPE_RECIPE.replace('64M', '1M')} < {shlex.quote(HTML_PARALLEL)} "
+                       f"> {shlex.quote(out)}")
+        self.assertConverted(out)
+        self.assertGuideShows(HTML_PIPE_RECIPE)
+        self.assertGuideShows(f"parallel --pipepart -a pages.html --block 64M -k {HTML_OPTIONS} br2nl --html")
+
+    def test_blocks_behind_any_newline_cut_tags(self):
+        out = self.scratch_path("out")
+        self.run_shell(f"parallel --pipepart -a {shlex.quote(HTML_PARALLEL)} --block 1M -k br2nl --html "
+                       f"> {shlex.quote(out)}")
+        self.assertNotEqual(checksums.of_file(out), expected_for(HTML_PARALLEL))
+
+    def test_record_end_at_every_newline_it_takes(self):
+        """The record end, asked of every newline of a small input with
+        tags across the default cuts: cut at every one it takes, the pieces
+        converted apart are the whole converted. Looking fewer bytes back
+        takes newlines inside the
+        tags of 200 and 256 bytes."""
+        small = self.write_scratch("small", html_input.html_input(30000, 1000, 1))
+        whole = self.convert_html(small)
+        for lookbehind, exact in [("255", True), ("253", False), ("197", False)]:
+            with self.subTest(lookbehind=lookbehind):
+                cuts = self.newlines_taken(small, HTML_RECEND.replace("{255}", "{" + lookbehind + "}"))
+                self.assertGreater(len(cuts), 20)
+                with open(small, "rb") as f:
+                    data = f.read()
+                pieces = [data[start:end] for start, end in zip([0, *cuts], [*cuts, len(data)])]
+                converted = b"".join(self.convert_html(self.write_scratch("piece", piece)) for piece in pieces)
+                self.assertEqual(converted == whole, exact)
+
+    def newlines_taken(self, path, recend):
+        """The offsets behind each newline that the record end takes."""
+        perl = subprocess.run(["perl", "-0777", "-ne", 'print pos(), "\n" while /$ENV{RECEND}/g', path],
+                              env=dict(self.env, RECEND=recend), stdout=subprocess.PIPE, text=True,
+                              check=True)
+        return [int(line) for line in perl.stdout.split()]
+
+    def convert_html(self, path):
+        with open(path, "rb") as stdin:
+            return subprocess.run(["br2nl", "--html"], stdin=stdin, stdout=subprocess.PIPE, check=True,
+                                  env=self.env).stdout
+
+
 class ManyFiles(ParallelTest):
     def test_on_every_core(self):
-        out_dir = self.scratch_path("out")
-        subprocess.run([CONVERT, PAGES, out_dir], check=True, env=self.env)
-        self.assertPagesConverted(out_dir, os.listdir(PAGES))
+        for mode, html in [([], False), (["--html"], True)]:
+            with self.subTest(mode=mode):
+                out_dir = self.scratch_path("out" + "".join(mode))
+                subprocess.run([CONVERT, *mode, PAGES, out_dir], check=True, env=self.env)
+                self.assertPagesConverted(out_dir, os.listdir(PAGES), html)
 
     def copy_of_sent_pages(self):
         pages = self.scratch_path("pages")
