@@ -12,17 +12,6 @@ namespace br2nl {
 
 namespace {
 
-// Whether this build has the native copiers of a path for `p`.
-constexpr bool built_for(Processor p) {
-#if defined(__x86_64__)
-    return p == Processor::ANY || p == Processor::X86_64;
-#elif defined(__aarch64__) && defined(__AARCH64EL__)
-    return p == Processor::ANY || p == Processor::AARCH64;
-#else
-    return p == Processor::ANY;
-#endif
-}
-
 #if defined(__x86_64__)
 // The x86 features a row may name, each with its run-time check: the one
 // place that tells a feature's name from the instructions it stands for.

@@ -51,6 +51,17 @@ inline constexpr BlockPathRow BLOCK_PATH_TABLE[] = {
 
 inline constexpr std::size_t BLOCK_PATH_COUNT = std::size(BLOCK_PATH_TABLE);
 
+// Whether this build has the native copiers of a path for `p`.
+constexpr bool built_for(Processor p) {
+#if defined(__x86_64__)
+    return p == Processor::ANY || p == Processor::X86_64;
+#elif defined(__aarch64__) && defined(__AARCH64EL__)
+    return p == Processor::ANY || p == Processor::AARCH64;
+#else
+    return p == Processor::ANY;
+#endif
+}
+
 constexpr const BlockPathRow& block_path_row(BlockPath path) {
     return BLOCK_PATH_TABLE[static_cast<std::size_t>(path)];
 }
