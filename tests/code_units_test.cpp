@@ -148,9 +148,14 @@ std::vector<std::u32string> inputs(bool four_bytes) {
     return all;
 }
 
+// The units of `text`, at an address even when there are none, as a str's
+// storage always has one.
 template <class Unit>
 std::vector<Unit> units_of(const std::u32string& text) {
-    return {text.begin(), text.end()};
+    std::vector<Unit> units;
+    units.reserve(text.size() + 1);
+    units.assign(text.begin(), text.end());
+    return units;
 }
 
 template <class Text, class Unit>
@@ -225,10 +230,9 @@ TEST_P(CodeUnitsTest, FourByteUnitsConvertAsTheReferences) {
 // input it has read.
 TEST_P(CodeUnitsTest, ConvertsInPlace) {
     for (const std::u32string& input : inputs(false)) {
-        std::vector<std::uint16_t> units = units_of<std::uint16_t>(input);
-        const std::u16string text(units.begin(), units.end());
+        const std::u16string text(input.begin(), input.end());
         for (const Mode mode : {Mode::DEFAULT, Mode::HTML}) {
-            std::vector<std::uint16_t> in_place = units;
+            std::vector<std::uint16_t> in_place = units_of<std::uint16_t>(input);
             const python::UnitsConverted converted = python::convert_units(
                 mode, in_place.data(), static_cast<std::ptrdiff_t>(in_place.size()), true, in_place.data(), *copiers_);
             ASSERT_EQ((text_of<std::u16string>(in_place.data(), static_cast<std::size_t>(converted.written))),
