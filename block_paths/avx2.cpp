@@ -11,6 +11,7 @@ using Avx2Shape = X86ShapeOf<32, X86Pack::BY_SHUFFLE, X86Tags::BY_CASE, BlockPat
 }  // namespace br2nl
 
 BR2NL_EMULATED_X86_COPIERS(br2nl::BlockPath::AVX2, br2nl::Avx2Shape)
+BR2NL_EMULATED_X86_CODE_UNIT_COPIERS(br2nl::BlockPath::AVX2, br2nl::Avx2Shape)
 
 #if defined(__x86_64__)
 namespace br2nl {
@@ -39,6 +40,8 @@ namespace br2nl::avx2_native {
 #include "block_paths/kernel.h"
 #include "block_paths/sse2_layer.h"
 #include "block_paths/x86_ops.h"
+#include "block_paths/code_units_kernel.h"
+#include "block_paths/code_units_x86.h"
 
 // The AVX2 path's constant vectors: 32 copies of one byte, or the lane
 // bits. g++ builds each from an immediate, with three instructions, in
@@ -85,6 +88,12 @@ struct Avx2Layer {
     BR2NL_INLINE static Vec both(Vec a, Vec b) { return _mm256_and_si256(a, b); }
     BR2NL_INLINE static Vec either(Vec a, Vec b) { return _mm256_or_si256(a, b); }
     BR2NL_INLINE static Vec differ(Vec a, Vec b) { return _mm256_xor_si256(a, b); }
+    // A pack works within each half, leaving a's and b's 8 bytes in turn:
+    // the move of 64-bit quarters puts a's first.
+    BR2NL_INLINE static Vec narrow_16(Vec a, Vec b) {
+        return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xd8);
+    }
+    BR2NL_INLINE static Vec narrow_32(Vec a, Vec b) { return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xd8); }
     // A move across the two halves takes the upper half, zeros above it,
     // and an align.
     template <int N>
@@ -114,6 +123,7 @@ using ShortTextOps = X86Ops<Avx2Layer<LoadedConstants>, Avx2Shape, Instructions:
 BR2NL_COPIERS(BR2NL_TARGET_PATH, br2nl::Instructions::NATIVE,
               br2nl::avx2_native::copy_in_blocks<br2nl::avx2_native::Ops>,
               (br2nl::avx2_native::copy_to_end_x86<br2nl::avx2_native::Ops, br2nl::avx2_native::ShortTextOps>))
+BR2NL_NATIVE_X86_CODE_UNIT_COPIERS(br2nl::avx2_native, Avx2Layer<br2nl::avx2_native::BuiltConstants>)
 
 #include "block_paths/target_end.h"
 #endif

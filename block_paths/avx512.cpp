@@ -9,6 +9,7 @@ using Avx512Shape = X86ShapeOf<64, X86Pack::BY_COMPRESS, X86Tags::BY_EACH_TAG, B
 }  // namespace br2nl
 
 BR2NL_EMULATED_X86_COPIERS(br2nl::BlockPath::AVX512, br2nl::Avx512Shape)
+BR2NL_EMULATED_X86_CODE_UNIT_COPIERS(br2nl::BlockPath::AVX512, br2nl::Avx512Shape)
 
 #if defined(__x86_64__)
 #define BR2NL_TARGET_PATH br2nl::BlockPath::AVX512
@@ -18,6 +19,8 @@ BR2NL_EMULATED_X86_COPIERS(br2nl::BlockPath::AVX512, br2nl::Avx512Shape)
 namespace br2nl::avx512_native {
 #include "block_paths/kernel.h"
 #include "block_paths/x86_ops.h"
+#include "block_paths/code_units_kernel.h"
+#include "block_paths/code_units_x86.h"
 
 // The 64-byte layer of x86 instructions (x86_ops.h) as the processor's
 // own, whose compares give masks.
@@ -33,6 +36,15 @@ struct Avx512Layer {
     BR2NL_INLINE static unsigned popcount(std::uint64_t m) { return static_cast<unsigned>(__builtin_popcountll(m)); }
     BR2NL_INLINE static Vec blend(Lanes lanes, Vec a, Vec b) { return _mm512_mask_blend_epi8(lanes, a, b); }
     BR2NL_INLINE static Vec compress(std::uint64_t keep, Vec v) { return _mm512_maskz_compress_epi8(keep, v); }
+    // A pack works within each 16 bytes, leaving a's and b's 8 in turn:
+    // the move of 64-bit lanes puts a's first. (Masked with every lane,
+    // since g++ 12 takes the unmasked form's undefined source for a read
+    // of an uninitialised value.)
+    BR2NL_INLINE static Vec halves_in_order(Vec packed) {
+        return _mm512_maskz_permutexvar_epi64(0xff, _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), packed);
+    }
+    BR2NL_INLINE static Vec narrow_16(Vec a, Vec b) { return halves_in_order(_mm512_packus_epi16(a, b)); }
+    BR2NL_INLINE static Vec narrow_32(Vec a, Vec b) { return halves_in_order(_mm512_packs_epi32(a, b)); }
     BR2NL_INLINE static void store_first(char* p, std::uint64_t stored, Vec v) {
         _mm512_mask_storeu_epi8(p, stored, v);
     }
@@ -40,6 +52,7 @@ struct Avx512Layer {
 }  // namespace br2nl::avx512_native
 
 BR2NL_NATIVE_X86_COPIERS(br2nl::avx512_native, Avx512Layer, br2nl::Avx512Shape)
+BR2NL_NATIVE_X86_CODE_UNIT_COPIERS(br2nl::avx512_native, Avx512Layer)
 
 #include "block_paths/target_end.h"
 #endif

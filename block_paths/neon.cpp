@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "block_paths/code_units.h"
 #include "block_paths/neon_ops.h"
 #include "block_paths/ops.h"
 #if defined(__aarch64__) && defined(__AARCH64EL__)
@@ -17,11 +18,15 @@
 namespace br2nl::neon {
 
 #include "block_paths/kernel.h"
+#include "block_paths/code_units_kernel.h"
+#include "block_paths/code_units_neon.h"
 
 #if defined(__aarch64__) && defined(__AARCH64EL__)
 // The instructions NeonOps uses, as the processor's own.
 struct AdvancedSimd {
     using Bytes = uint8x16_t;
+    using Vec = Bytes;
+    static constexpr std::size_t WIDTH = 16;
     BR2NL_INLINE static const std::uint8_t* bytes_at(const char* p) { return reinterpret_cast<const std::uint8_t*>(p); }
     BR2NL_INLINE static std::uint8_t* bytes_at(char* p) { return reinterpret_cast<std::uint8_t*>(p); }
     BR2NL_INLINE static Bytes load(const char* p) { return vld1q_u8(bytes_at(p)); }
@@ -42,6 +47,12 @@ struct AdvancedSimd {
     BR2NL_INLINE static std::uint64_t lane_32(Bytes x) { return vgetq_lane_u32(vreinterpretq_u32_u8(x), 0); }
     BR2NL_INLINE static std::uint64_t lane_64(Bytes x) { return vgetq_lane_u64(vreinterpretq_u64_u8(x), 0); }
     BR2NL_INLINE static uint8x8_t table_half(Bytes t, std::uint64_t row) { return vqtbl1_u8(t, vcreate_u8(row)); }
+    BR2NL_INLINE static Bytes narrow_16(Bytes a, Bytes b) {
+        return vqmovn_high_u16(vqmovn_u16(vreinterpretq_u16_u8(a)), vreinterpretq_u16_u8(b));
+    }
+    BR2NL_INLINE static Bytes narrow_32(Bytes a, Bytes b) {
+        return vreinterpretq_u8_u16(vqmovn_high_u32(vqmovn_u32(vreinterpretq_u32_u8(a)), vreinterpretq_u32_u8(b)));
+    }
 };
 #endif
 
@@ -50,8 +61,12 @@ struct AdvancedSimd {
 BR2NL_COPIERS(br2nl::BlockPath::NEON, br2nl::Instructions::EMULATED,
               br2nl::neon::copy_in_blocks<br2nl::NeonOps<br2nl::PortableNeon>>,
               br2nl::neon::copy_to_end<br2nl::NeonOps<br2nl::PortableNeon>>)
+BR2NL_CODE_UNIT_COPIERS(br2nl::BlockPath::NEON, br2nl::Instructions::EMULATED, br2nl::neon,
+                        br2nl::neon::NeonUnits<br2nl::PortableNeon>)
 #if defined(__aarch64__) && defined(__AARCH64EL__)
 BR2NL_COPIERS(br2nl::BlockPath::NEON, br2nl::Instructions::NATIVE,
               br2nl::neon::copy_in_blocks<br2nl::NeonOps<br2nl::neon::AdvancedSimd>>,
               br2nl::neon::copy_to_end<br2nl::NeonOps<br2nl::neon::AdvancedSimd>>)
+BR2NL_CODE_UNIT_COPIERS(br2nl::BlockPath::NEON, br2nl::Instructions::NATIVE, br2nl::neon,
+                        br2nl::neon::NeonUnits<br2nl::neon::AdvancedSimd>)
 #endif

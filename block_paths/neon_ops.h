@@ -9,11 +9,14 @@
 #ifndef BR2NL_BLOCK_PATHS_NEON_OPS_H
 #define BR2NL_BLOCK_PATHS_NEON_OPS_H
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include "block_paths/ops.h"
 #include "block_paths/pack_tables.h"
@@ -120,6 +123,8 @@ struct PortableNeon {
     struct Half {
         std::uint8_t b[8];
     };
+    using Vec = Bytes;
+    static constexpr std::size_t WIDTH = 16;
     static Bytes load(const char* p) {  // LD1 {v.16b}
         Bytes x;
         std::memcpy(x.b, p, 16);
@@ -179,11 +184,33 @@ struct PortableNeon {
     static std::uint64_t lane_64(Bytes x) {  // FMOV x, d
         return load_8(reinterpret_cast<const char*>(x.b));
     }
+    // The lanes of a wider type are the code units stored there.
+    static Bytes narrow_16(Bytes a, Bytes b) {  // UQXTN v.8b, UQXTN2 v.16b: each 16-bit lane, unsigned, saturated
+        return narrowed<std::uint16_t>(a, b);
+    }
+    static Bytes narrow_32(Bytes a, Bytes b) {  // UQXTN v.4h, UQXTN2 v.8h
+        return narrowed<std::uint32_t>(a, b);
+    }
     static Half table_half(Bytes t, std::uint64_t row) {  // TBL v.8b, {v.16b}: 0 for an index past it
         Half x;
         for (std::size_t i = 0; i < 8; ++i) {
             const auto index = static_cast<std::uint8_t>(row >> (8 * i));
             x.b[i] = index < 16 ? t.b[index] : 0;
+        }
+        return x;
+    }
+private:
+    // The lanes of a and then b, each a Wide, saturated to half its width.
+    template <class Wide>
+    static Bytes narrowed(Bytes a, Bytes b) {
+        using Narrow = std::conditional_t<sizeof(Wide) == 2, std::uint8_t, std::uint16_t>;
+        constexpr std::size_t LANES = 16 / sizeof(Wide);
+        Bytes x;
+        for (std::size_t i = 0; i < 2 * LANES; ++i) {
+            Wide lane;
+            std::memcpy(&lane, (i < LANES ? a : b).b + sizeof(Wide) * (i % LANES), sizeof(Wide));
+            const auto n = static_cast<Narrow>(std::min<Wide>(lane, std::numeric_limits<Narrow>::max()));
+            std::memcpy(x.b + sizeof(Narrow) * i, &n, sizeof(Narrow));
         }
         return x;
     }

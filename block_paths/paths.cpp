@@ -3,7 +3,6 @@
 // chosen once, at the first copy.
 #include <array>
 #include <cstddef>
-#include <utility>
 
 #include "block_paths/blocks.h"
 #include "block_paths/paths.h"
@@ -11,17 +10,6 @@
 namespace br2nl {
 
 namespace {
-
-// Whether this build has the native copiers of a path for `p`.
-constexpr bool built_for(Processor p) {
-#if defined(__x86_64__)
-    return p == Processor::ANY || p == Processor::X86_64;
-#elif defined(__aarch64__) && defined(__AARCH64EL__)
-    return p == Processor::ANY || p == Processor::AARCH64;
-#else
-    return p == Processor::ANY;
-#endif
-}
 
 #if defined(__x86_64__)
 // The x86 features a row may name, each with its run-time check: the one
@@ -83,29 +71,8 @@ bool has_features(const BlockPathRow& row) {
 #endif
 }
 
-// A row's copiers in this build: native ones where the build is for its
-// processor, else null, and emulated ones (a path with nothing to emulate
-// has its native copiers there).
-struct RowCopiers {
-    const BlockCopiers* native;
-    const BlockCopiers* emulated;
-};
-
-template <std::size_t I>
-constexpr RowCopiers copiers_of_row() {
-    constexpr BlockPathRow row = BLOCK_PATH_TABLE[I];
-    RowCopiers c{};
-    if constexpr (built_for(row.processor)) c.native = &COPIERS<row.path, Instructions::NATIVE>;
-    if constexpr (row.emulated)
-        c.emulated = &COPIERS<row.path, Instructions::EMULATED>;
-    else
-        c.emulated = c.native;
-    return c;
-}
-
-constexpr auto ROW_COPIERS = []<std::size_t... I>(std::index_sequence<I...>) {
-    return std::array<RowCopiers, BLOCK_PATH_COUNT>{copiers_of_row<I>()...};
-}(std::make_index_sequence<BLOCK_PATH_COUNT>());
+constexpr auto ROW_COPIERS = copiers_of_rows<BlockCopiers>(
+    [](auto path, auto how) { return &COPIERS<decltype(path)::value, decltype(how)::value>; });
 
 // Choose the widest path on the first copy, then hand over to it.
 Copied choose_and_copy(char* in, const char* limit, const char* text_end, char* out) {
@@ -125,7 +92,7 @@ const BlockCopiers CHOOSING_COPIERS{choose_and_copy, choose_and_copy_to_end};
 const BlockCopiers* yy_copy_blocks = &CHOOSING_COPIERS;
 
 const BlockCopiers* yy_block_copiers(BlockPath path, Instructions how) {
-    const RowCopiers& c = ROW_COPIERS[static_cast<std::size_t>(path)];
+    const RowCopiersOf<BlockCopiers>& c = ROW_COPIERS[static_cast<std::size_t>(path)];
     if (how == Instructions::EMULATED) return c.emulated;
     return c.native && has_features(block_path_row(path)) ? c.native : nullptr;
 }

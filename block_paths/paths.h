@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstddef>
+#include <type_traits>
+#include <utility>
 
 namespace br2nl {
 
@@ -50,6 +52,50 @@ inline constexpr BlockPathRow BLOCK_PATH_TABLE[] = {
 };
 
 inline constexpr std::size_t BLOCK_PATH_COUNT = std::size(BLOCK_PATH_TABLE);
+
+// Whether this build has the native copiers of a path for `p`.
+constexpr bool built_for(Processor p) {
+#if defined(__x86_64__)
+    return p == Processor::ANY || p == Processor::X86_64;
+#elif defined(__aarch64__) && defined(__AARCH64EL__)
+    return p == Processor::ANY || p == Processor::AARCH64;
+#else
+    return p == Processor::ANY;
+#endif
+}
+
+// A row's copiers of one kind C in this build: native ones where the
+// build is for its processor, else null, and emulated ones (a path with
+// nothing to emulate has its native copiers there).
+template <class C>
+struct RowCopiersOf {
+    const C* native;
+    const C* emulated;
+};
+
+// Row I's, where `of(path, how)`, given the two as std::integral_constant,
+// is the address of that path's copiers of kind C run as `how`.
+template <class C, std::size_t I, class Of>
+constexpr RowCopiersOf<C> copiers_of_row(Of of) {
+    constexpr BlockPathRow row = BLOCK_PATH_TABLE[I];
+    using Path = std::integral_constant<BlockPath, row.path>;
+    RowCopiersOf<C> c{};
+    if constexpr (built_for(row.processor))
+        c.native = of(Path{}, std::integral_constant<Instructions, Instructions::NATIVE>{});
+    if constexpr (row.emulated)
+        c.emulated = of(Path{}, std::integral_constant<Instructions, Instructions::EMULATED>{});
+    else
+        c.emulated = c.native;
+    return c;
+}
+
+// Every row's, in the order of the rows.
+template <class C, class Of>
+constexpr std::array<RowCopiersOf<C>, BLOCK_PATH_COUNT> copiers_of_rows(Of of) {
+    return [of]<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<RowCopiersOf<C>, BLOCK_PATH_COUNT>{copiers_of_row<C, I>(of)...};
+    }(std::make_index_sequence<BLOCK_PATH_COUNT>());
+}
 
 constexpr const BlockPathRow& block_path_row(BlockPath path) {
     return BLOCK_PATH_TABLE[static_cast<std::size_t>(path)];

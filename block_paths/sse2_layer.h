@@ -19,6 +19,10 @@ struct Sse2Layer {
     BR2NL_INLINE static Vec either(Vec a, Vec b) { return _mm_or_si128(a, b); }
     BR2NL_INLINE static Vec differ(Vec a, Vec b) { return _mm_xor_si128(a, b); }
     BR2NL_INLINE static Vec but_not(Vec a, Vec b) { return _mm_andnot_si128(a, b); }
+    // The signed 16-bit lanes of a, then b, each saturated to a byte.
+    BR2NL_INLINE static Vec narrow_16(Vec a, Vec b) { return _mm_packus_epi16(a, b); }
+    // The signed 32-bit lanes of a, then b, each saturated to 16 bits.
+    BR2NL_INLINE static Vec narrow_32(Vec a, Vec b) { return _mm_packs_epi32(a, b); }
     template <int N>
     BR2NL_INLINE static Vec shifted(Vec v) {
         return _mm_srli_si128(v, N);

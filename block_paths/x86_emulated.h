@@ -6,11 +6,14 @@
 #ifndef BR2NL_BLOCK_PATHS_X86_EMULATED_H
 #define BR2NL_BLOCK_PATHS_X86_EMULATED_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
+#include "block_paths/code_units.h"
 #include "block_paths/ops.h"
 #include "block_paths/pack_tables.h"
 #include "block_paths/x86_shape.h"
@@ -135,6 +138,26 @@ struct EmulatedX86 {
     }
     static EmulatedVec<16> lower(Vec v) { return half_at(v, 0); }    // the register's lower half
     static EmulatedVec<16> upper(Vec v) { return half_at(v, 16); }   // VEXTRACTI128
+    // The lanes of a wider type are the code units stored there, as the
+    // processor reads them where it runs.
+    static Vec narrow_16(Vec a, Vec b) {  // PACKUSWB; on 32 and 64 bytes, VPERMQ behind it
+        Vec r;
+        for (std::size_t i = 0; i < W / 2; ++i) {
+            r.b[i] = saturated<std::int16_t, std::uint8_t>(a, i);
+            r.b[W / 2 + i] = saturated<std::int16_t, std::uint8_t>(b, i);
+        }
+        return r;
+    }
+    static Vec narrow_32(Vec a, Vec b) {  // PACKSSDW; on 32 and 64 bytes, VPERMQ behind it
+        Vec r;
+        for (std::size_t i = 0; i < W / 4; ++i) {
+            const std::int16_t lower = saturated<std::int32_t, std::int16_t>(a, i);
+            const std::int16_t upper = saturated<std::int32_t, std::int16_t>(b, i);
+            std::memcpy(r.b + 2 * i, &lower, 2);
+            std::memcpy(r.b + W / 2 + 2 * i, &upper, 2);
+        }
+        return r;
+    }
     static Vec compress(std::uint64_t keep, Vec v) {  // VPCOMPRESSB, zeroing
         Vec r{};
         std::size_t n = 0;
@@ -148,6 +171,13 @@ struct EmulatedX86 {
     }
 
 private:
+    // Lane i of v, a From, saturated to a To.
+    template <class From, class To>
+    static To saturated(const Vec& v, std::size_t i) {
+        From x;
+        std::memcpy(&x, v.b + sizeof(From) * i, sizeof(From));
+        return static_cast<To>(std::clamp<From>(x, std::numeric_limits<To>::min(), std::numeric_limits<To>::max()));
+    }
     template <class F>
     static Vec each(Vec a, Vec b, F f) {
         for (std::size_t i = 0; i < W; ++i) a.b[i] = static_cast<std::uint8_t>(f(a.b[i], b.b[i]));
@@ -169,6 +199,8 @@ private:
 namespace emulated_x86 {
 #include "block_paths/kernel.h"
 #include "block_paths/x86_ops.h"
+#include "block_paths/code_units_kernel.h"
+#include "block_paths/code_units_x86.h"
 
 template <X86Shape Shape>
 using Ops = X86Ops<EmulatedX86<Shape::WIDTH>, Shape, Instructions::EMULATED>;
@@ -182,5 +214,10 @@ using Ops = X86Ops<EmulatedX86<Shape::WIDTH>, Shape, Instructions::EMULATED>;
     BR2NL_COPIERS(PATH, br2nl::Instructions::EMULATED,                                   \
                   br2nl::emulated_x86::copy_in_blocks<br2nl::emulated_x86::Ops<SHAPE>>, \
                   br2nl::emulated_x86::copy_to_end_x86<br2nl::emulated_x86::Ops<SHAPE>>)
+
+// The same for the code-unit copiers (code_units.h).
+#define BR2NL_EMULATED_X86_CODE_UNIT_COPIERS(PATH, SHAPE)                    \
+    BR2NL_CODE_UNIT_COPIERS(PATH, br2nl::Instructions::EMULATED, br2nl::emulated_x86, \
+                            br2nl::emulated_x86::X86Units<br2nl::EmulatedX86<SHAPE::WIDTH>>)
 
 #endif

@@ -7,9 +7,9 @@
 //
 // A str converts in its own storage. Its code units are Latin-1 (one
 // byte), UCS-2 or UCS-4, and a tag is four code units, whatever their
-// width. One-byte text is converted as bytes by the library. Wider text is
-// searched for the '<' code unit and copied between tags here: the tags and
-// the newline are ASCII, so the text that remains keeps its widest
+// width. One-byte text is converted as bytes by the library. Wider text
+// goes through the block paths over code units (text_units.h): the tags
+// and the newline are ASCII, so the text that remains keeps its widest
 // character, and the result has the input's kind.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>

@@ -7,8 +7,12 @@
 // 128-255 are. So a code unit 0x13C is not a '<', and U+20AC inside an
 // attribute value is part of the value.
 //
-// The candidates are found by find_tag_begin() alone: the one place a
-// faster search for them goes.
+// Whole steps of two- and four-byte units go through the block paths
+// (block_paths/code_units.h), which convert the default mode's tags and
+// stop at the HTML mode's candidates; the rest of a text, fewer units than
+// a step and its lookahead, and every candidate the HTML mode's copier
+// stops at, go to find_tag_begin() and the recognisers here, which know
+// whether the input ends.
 #ifndef BR2NL_PYTHON_TEXT_UNITS_H
 #define BR2NL_PYTHON_TEXT_UNITS_H
 
@@ -16,6 +20,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "block_paths/code_units.h"
 #include "block_paths/tags.h"
 #include "html/tag_length.h"
 
@@ -102,6 +107,22 @@ std::size_t tag_length_of_units(Mode mode, const Unit* p, const Unit* end, bool 
                               : default_tag_length_of_units(p, end, input_ends);
 }
 
+// The block path's copier of `mode` in `copiers` for units of this width;
+// none for one-byte units, which a whole text converts as bytes.
+template <typename Unit>
+UnitCopier<Unit> unit_copier(Mode mode, const CodeUnitCopiers& copiers) {
+    if constexpr (sizeof(Unit) == 1) {
+        return nullptr;
+    } else {
+        const UnitCopiers<Unit>* of_width;
+        if constexpr (sizeof(Unit) == 2)
+            of_width = &copiers.two;
+        else
+            of_width = &copiers.four;
+        return mode == Mode::HTML ? of_width->to_html_candidate : of_width->convert;
+    }
+}
+
 struct UnitsConverted {
     std::ptrdiff_t read;     // code units of the input converted
     std::ptrdiff_t written;  // code units written
@@ -111,13 +132,20 @@ struct UnitsConverted {
 // many and may be `in` itself. When the input does not end with them
 // (`input_ends` false), stops at the first candidate that only the units
 // behind them decide, fewer than HTML_TAG_MAX from the end; else reads
-// them all.
+// them all. The block path's copiers are `copiers`' (tests choose them).
 template <typename Unit>
-UnitsConverted convert_units(Mode mode, const Unit* in, std::ptrdiff_t len, bool input_ends, Unit* out) {
+UnitsConverted convert_units(Mode mode, const Unit* in, std::ptrdiff_t len, bool input_ends, Unit* out,
+                             const CodeUnitCopiers& copiers = yy_code_unit_copiers_in_use()) {
+    const UnitCopier<Unit> copy = unit_copier<Unit>(mode, copiers);
     const Unit* p = in;
     const Unit* const end = in + len;
     Unit* o = out;
     for (;;) {
+        if (copy) {
+            const UnitsCopied<Unit> copied = copy(p, end, o);
+            p = copied.in;
+            o = copied.out;
+        }
         const Unit* const begin = find_tag_begin(p, end);
         std::memmove(o, p, static_cast<std::size_t>(begin - p) * sizeof(Unit));
         o += begin - p;

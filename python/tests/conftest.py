@@ -29,6 +29,13 @@ tagged_text = st.one_of(
     .map(lambda t: t[0][:t[2]] + t[1] + t[0][t[2]:]),
 )
 
+# Long enough for the block paths, which take a str's code units 64 at a
+# time: tags and their near misses at every place of a few steps, in each
+# kind of str, with the character that makes it wide anywhere.
+long_tagged_text = st.tuples(st.lists(st.sampled_from(TEXT_PIECES), min_size=30, max_size=300).map("".join),
+                             st.sampled_from(["\xe9", "\u20ac", "\U0001f600", "\udc3c"]), st.integers(0, 1000)) \
+    .map(lambda t: t[0][:t[2]] + t[1] + t[0][t[2]:])
+
 
 # The HTML mode's rule, read as the HTML tokenizer reads a tag's
 # attributes, with its states merged where they act alike: after a quoted

@@ -12,7 +12,7 @@ import pytest
 from hypothesis import given, settings
 
 import br2nl
-from conftest import reference, tagged_bytes, tagged_text
+from conftest import assert_canonical, long_tagged_text, reference, tagged_bytes, tagged_text
 
 # Longer than the size from which the GIL is released.
 LARGE = 300_000
@@ -30,6 +30,14 @@ def test_str_as_the_replace_chain(text):
     converted = br2nl.convert(text)
     assert type(converted) is str
     assert converted == reference(text)
+
+
+@given(long_tagged_text)
+@settings(max_examples=300)
+def test_long_str_of_each_kind_as_the_replace_chain(text):
+    converted = br2nl.convert(text)
+    assert converted == reference(text)
+    assert_canonical(converted)
 
 
 @pytest.mark.parametrize("wide", ["", "\u00e9", "\u20ac", "\U0001f600"])
