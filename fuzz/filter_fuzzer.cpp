@@ -30,13 +30,9 @@
 
 namespace {
 
-using br2nl::testing::reference_br2nl;
-using br2nl::testing::without_tag_beginning;
+// The reference and the scripted streams (tests/testing/).
+using namespace br2nl::testing;
 using namespace br2nl::fuzzing;
-using br2nl::testing::kNever;
-using br2nl::testing::scripted_sink;
-using br2nl::testing::scripted_source;
-using br2nl::testing::SourceScript;
 
 // Every path of the scanner depends only on the few bytes of an unfinished
 // tag and on where reads, chunks and capacities split the text. 64 KiB of

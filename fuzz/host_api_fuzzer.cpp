@@ -49,13 +49,9 @@
 namespace {
 
 using br2nl::yy_current_buffer;
-using br2nl::testing::reference_br2nl;
-using br2nl::testing::without_tag_beginning;
+// The reference and the scripted streams (tests/testing/).
+using namespace br2nl::testing;
 using namespace br2nl::fuzzing;
-using br2nl::testing::kNever;
-using br2nl::testing::scripted_sink;
-using br2nl::testing::scripted_source;
-using br2nl::testing::SourceScript;
 
 constexpr std::size_t kMaxText = 64;      // per string, bytes or block: tags, not volume
 constexpr std::size_t kMaxStream = 40000;  // crosses the 8192-byte read and the default store
