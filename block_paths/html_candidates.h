@@ -65,27 +65,34 @@ inline bool copy_html_bytes(Copied& c, const char* limit, const char* text_end, 
 
 namespace html_candidate_checks {
 
-// The automaton after HTML_BEGIN and the bytes b, c from its start.
-constexpr HtmlState after_begin(unsigned char b, unsigned char c) {
+// The automaton after the bytes of `prefix` from its start, or HTML_JAM
+// or HTML_TAG as soon as it reaches one.
+constexpr HtmlState after(const char* prefix, std::size_t n) {
     HtmlState s = HTML_START;
-    for (const unsigned char byte : {static_cast<unsigned char>(HTML_BEGIN), b, c}) {
-        s = html_transition(s, html_class_of(byte));
-        if (s == HTML_JAM || s == HTML_TAG) return s;
-    }
+    for (std::size_t i = 0; i < n && s != HTML_JAM && s != HTML_TAG; ++i)
+        s = html_transition(s, html_class_of(static_cast<unsigned char>(prefix[i])));
     return s;
 }
+
+constexpr bool undecided(HtmlState s) { return s != HTML_JAM && s != HTML_TAG; }
 
 // No two bytes behind HTML_BEGIN that the compares turn down can go on
 // to a tag, and behind every two they take the automaton is still
 // undecided: no tag is three bytes long, so the recogniser is asked
-// exactly where a tag may begin.
+// exactly where a tag may begin. The second byte alone decides whether a
+// third can make a candidate; then each third byte is tried behind every
+// second byte that leaves the automaton undecided.
 constexpr bool candidates_are_exactly_the_tags_beginnings() {
-    for (int b = 0; b < 256; ++b)
+    for (int b = 0; b < 256; ++b) {
+        const char two[] = {HTML_BEGIN, static_cast<char>(b)};
+        const bool may_go_on = folded(two[1]) == HTML_B_FOLDED || two[1] == HTML_SLASH;
+        if (undecided(after(two, 2)) != may_go_on) return false;
+        if (!may_go_on) continue;
         for (int c = 0; c < 256; ++c) {
-            const HtmlState s = after_begin(static_cast<unsigned char>(b), static_cast<unsigned char>(c));
-            const bool undecided = s != HTML_JAM && s != HTML_TAG;
-            if (undecided != is_html_candidate(HTML_BEGIN, static_cast<char>(b), static_cast<char>(c))) return false;
+            const char three[] = {HTML_BEGIN, two[1], static_cast<char>(c)};
+            if (undecided(after(three, 3)) != is_html_candidate(three[0], three[1], three[2])) return false;
         }
+    }
     return true;
 }
 
