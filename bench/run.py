@@ -114,15 +114,13 @@ def check_html(corpus, path_filter, tool, env, scratch):
 
 
 def print_html_table(rows):
-    print("| corpus | output | br2nl FILE | br2nl --html FILE | read/write | sed -E | perl | --html / default "
-          "| sed -E / --html | perl / --html |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for row in rows:
-        t = {name: median for name, (median, _) in row["times"].items()}
+    def cells(row, t):
         html = t["br2nl --html FILE"]
-        print(f"| {row['corpus']} | {row['output']} | {t['br2nl FILE']:.3f} s | {html:.3f} s | "
-              f"{t['read/write']:.3f} s | {t['sed -E']:.3f} s | {t['perl']:.3f} s | {html / t['br2nl FILE']:.2f} | "
-              f"{t['sed -E'] / html:.1f} | {t['perl'] / html:.1f} |")
+        return [f"{t['br2nl FILE']:.3f} s", f"{html:.3f} s", f"{t['read/write']:.3f} s", f"{t['sed -E']:.3f} s",
+                f"{t['perl']:.3f} s", f"{html / t['br2nl FILE']:.2f}", f"{t['sed -E'] / html:.1f}",
+                f"{t['perl'] / html:.1f}"]
+    print_markdown(["br2nl FILE", "br2nl --html FILE", "read/write", "sed -E", "perl", "--html / default",
+                    "sed -E / --html", "perl / --html"], rows, cells)
 
 
 def bind(argv, corpus):
@@ -212,17 +210,25 @@ def processor():
     return "an unknown processor"
 
 
-def print_table(rows):
-    print("| corpus | output | br2nl | br2nl FILE | read/write | cat | sed | perl | br2nl / read/write | br2nl / cat "
-          "| sed / br2nl | perl / br2nl | br2nl peak RSS | br2nl FILE peak RSS |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+def print_markdown(columns, rows, cells):
+    """A Markdown table of the rows: corpus, output, then `columns`, whose
+    cells `cells(row, medians)` gives from the row and its median times by
+    tool."""
+    print("| corpus | output | " + " | ".join(columns) + " |")
+    print("|---|---|" + "---:|" * len(columns))
     for row in rows:
         t = {name: median for name, (median, _) in row["times"].items()}
-        print(f"| {row['corpus']} | {row['output']} | {t['br2nl']:.3f} s | {t['br2nl FILE']:.3f} s | "
-              f"{t['read/write']:.3f} s | {t['cat']:.3f} s | {t['sed']:.3f} s | {t['perl']:.3f} s | "
-              f"{t['br2nl'] / t['read/write']:.2f} | {t['br2nl'] / t['cat']:.2f} | "
-              f"{t['sed'] / t['br2nl']:.1f} | {t['perl'] / t['br2nl']:.1f} | "
-              f"{row['rss']['br2nl'] / 1024:.1f} MiB | {row['rss']['br2nl FILE'] / 1024:.1f} MiB |")
+        print(f"| {row['corpus']} | {row['output']} | " + " | ".join(cells(row, t)) + " |")
+
+
+def print_table(rows):
+    def cells(row, t):
+        return [f"{t['br2nl']:.3f} s", f"{t['br2nl FILE']:.3f} s", f"{t['read/write']:.3f} s", f"{t['cat']:.3f} s",
+                f"{t['sed']:.3f} s", f"{t['perl']:.3f} s", f"{t['br2nl'] / t['read/write']:.2f}",
+                f"{t['br2nl'] / t['cat']:.2f}", f"{t['sed'] / t['br2nl']:.1f}", f"{t['perl'] / t['br2nl']:.1f}",
+                f"{row['rss']['br2nl'] / 1024:.1f} MiB", f"{row['rss']['br2nl FILE'] / 1024:.1f} MiB"]
+    print_markdown(["br2nl", "br2nl FILE", "read/write", "cat", "sed", "perl", "br2nl / read/write", "br2nl / cat",
+                    "sed / br2nl", "perl / br2nl", "br2nl peak RSS", "br2nl FILE peak RSS"], rows, cells)
 
 
 def save_results(rows, args, path):

@@ -219,21 +219,27 @@ constexpr std::int64_t kSmallest = 8;
 constexpr std::int64_t kLargest = 16 << 20;
 const std::vector<std::int64_t> kShortStrings = {16, 64, 256};
 
+struct NamedText {
+    const char* name;
+    Text kind;
+};
+
+// The texts of both modes, in the names of the benchmarks, then the HTML
+// mode's worst.
+constexpr NamedText kTexts[] = {{"tags", Text::kTags},
+                                {"plain", Text::kPlain},
+                                {"partial_tags", Text::kPartialTags},
+                                {"random_bytes", Text::kRandomBytes},
+                                {"utf16", Text::kUtf16}};
+constexpr NamedText kWorstHtmlTexts[] = {
+    {"open_values", Text::kOpenValues}, {"open_names", Text::kOpenNames}, {"bound_tags", Text::kBoundTags}};
+
 // BM_Convert/<path>/real_html and BM_HtmlConvert/<path>/<text> at 16 MiB
 // for every path, the real HTML first and the HTML mode's worst texts
 // last.
 void register_html_benchmarks(bool real) {
-    const struct {
-        const char* name;
-        Text kind;
-    } texts[] = {{"tags", Text::kTags},
-                 {"plain", Text::kPlain},
-                 {"partial_tags", Text::kPartialTags},
-                 {"random_bytes", Text::kRandomBytes},
-                 {"utf16", Text::kUtf16},
-                 {"open_values", Text::kOpenValues},
-                 {"open_names", Text::kOpenNames},
-                 {"bound_tags", Text::kBoundTags}};
+    std::vector<NamedText> texts(std::begin(kTexts), std::end(kTexts));
+    texts.insert(texts.end(), std::begin(kWorstHtmlTexts), std::end(kWorstHtmlTexts));
     for (const br2nl::BlockPathRow& row : br2nl::BLOCK_PATH_TABLE) {
         const br2nl::BlockPath path = row.path;
         if (!br2nl::yy_block_copiers(path)) continue;
@@ -267,14 +273,7 @@ void register_html_benchmarks(bool real) {
 // BM_MemcpyInlined.
 void register_benchmarks() {
     using br2nl::BlockPath;
-    const struct {
-        const char* name;
-        Text kind;
-    } texts[] = {{"tags", Text::kTags},
-                 {"plain", Text::kPlain},
-                 {"partial_tags", Text::kPartialTags},
-                 {"random_bytes", Text::kRandomBytes},
-                 {"utf16", Text::kUtf16}};
+    const auto& texts = kTexts;
     for (const br2nl::BlockPathRow& row : br2nl::BLOCK_PATH_TABLE) {
         const BlockPath path = row.path;
         if (!br2nl::yy_block_copiers(path)) continue;

@@ -85,9 +85,7 @@ using namespace br2nl;
 // The block path reads the input and writes only at `out`, so the input may
 // be the caller's const bytes.
 size_t br2nl_convert(char* out, const char* in, size_t len) {
-    if (len == 0) return 0;
-    if (!in || !out) return BR2NL_MISUSE;
-    return convert_text(const_cast<char*>(in), len, out);
+    return convert_whole(out, in, len, [=] { return convert_text(const_cast<char*>(in), len, out); });
 }
 
 void br2nl_stream_init(br2nl_stream* stream) {

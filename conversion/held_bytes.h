@@ -1,5 +1,6 @@
-// What both modes' streams do with the bytes they hold back: the first
-// bytes of a tag that the end of a piece cut, which the next piece
+// What both modes' conversion calls share: the checks of a whole input's
+// arguments, and what their streams do with the bytes they hold back, the
+// first bytes of a tag that the end of a piece cut, which the next piece
 // decides.
 //
 // The next piece's first bytes go behind the held ones in a window of
@@ -18,6 +19,16 @@
 #include "block_paths/blocks.h"
 
 namespace br2nl {
+
+// A whole input's conversion, the `len` bytes at `in` into `out`, as both
+// modes' calls promise: nothing for no bytes, whatever the pointers, and
+// misuse for a null one; else `convert()`'s count of bytes written.
+template <class Convert>
+std::size_t convert_whole(char* out, const char* in, std::size_t len, Convert convert) {
+    if (len == 0) return 0;
+    if (!in || !out) return BR2NL_MISUSE;
+    return convert();
+}
 
 // A stream that was never initialised, or that something overwrote, may
 // count more held bytes than it has room for; releasing them would copy

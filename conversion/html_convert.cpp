@@ -44,9 +44,8 @@ Copied convert(const char* text, const char* in, const char* end, bool input_end
 using namespace br2nl;
 
 size_t br2nl_html_convert(char* out, const char* in, size_t len) {
-    if (len == 0) return 0;
-    if (!in || !out) return BR2NL_MISUSE;
-    return static_cast<std::size_t>(convert(in, in, in + len, true, out).out - out);
+    return convert_whole(out, in, len,
+                         [=] { return static_cast<std::size_t>(convert(in, in, in + len, true, out).out - out); });
 }
 
 void br2nl_html_stream_init(br2nl_html_stream* stream) {
