@@ -3,7 +3,7 @@
 new regular file, in rounds: each round runs every command once, in turn,
 so that the phases of a shared machine fall on all of them alike.
 
-    bench/rounds.py [--build-dir build] [--runs 21] [--size BYTES] [--corpus NAME]...
+    bench/rounds.py [--build-dir build] [--runs 21] [--size BYTES] [--corpus NAME]... [--html]
 
 Each run is started with subprocess.Popen, its input the corpus file (or
 the corpus named as a FILE operand), its output a new file, removed
@@ -12,7 +12,9 @@ os.wait4, with nothing else of the script inside. Prints the median of
 each command's rounds in ms and, in brackets, times the loop's median,
 as a Markdown table. The paths are those BUILD_DIR/bench/br2nl_path --list
 names, the ones this processor runs, widest first, each forced with it. The
-corpora are bench/run.py's, made as it makes them.
+corpora are bench/run.py's, made as it makes them. --html adds, beside
+each path's FILE run, the same run in HTML mode (`--html FILE`), in the
+same rounds.
 """
 
 import argparse
@@ -44,6 +46,7 @@ def wall_time(argv, input_path, output_path):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     run.add_corpus_arguments(parser)
+    parser.add_argument("--html", action="store_true", help="also time each path's filter in HTML mode")
     parser.set_defaults(runs=21)
     args = parser.parse_args()
     corpora_dir = run.make_corpora(args)
@@ -55,6 +58,8 @@ def main():
     commands = [("read/write", [loop], False)]
     for p in paths:
         commands += [(p, [path_filter, p], False), (f"{p} FILE", [path_filter, p], True)]
+        if args.html:
+            commands.append((f"{p} --html FILE", [path_filter, p, "--html"], True))
 
     corpora = args.corpus or list(make_corpus.CORPORA)
     with tempfile.TemporaryDirectory() as scratch:

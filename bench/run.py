@@ -2,7 +2,7 @@
 """Times br2nl against a read/write loop, cat, GNU sed and perl on five corpora.
 
     bench/run.py [--build-dir build] [--runs 5] [--size BYTES] [--seed N]
-                 [--corpus NAME] [--path NAME]
+                 [--corpus NAME] [--path NAME] [--html]
 
 Needs the filter built in the build directory, hyperfine, GNU time, sed
 and perl (Debian: apt-get install hyperfine time). The corpora
@@ -39,6 +39,14 @@ bench/br2nl_path, a copy of the filter built for this alone, which also
 tells which path the filter itself takes; the table's heading names the
 path and the processor.
 
+--html times the filter in HTML mode instead, as a FILE operand, beside
+the default mode's FILE run on the same corpus and path, and against the
+tools people use for every line-break tag: `sed -E` and `perl` over
+`<br\s*/?>`, whose rule is not br2nl's and whose output is not checked.
+br2nl's HTML output is checked against the filter's on the portable path
+(bench/br2nl_path portable --html), which the tests check against the
+rule's reference.
+
 Every tool runs with LC_ALL=C: byte semantics, which is what br2nl has and
 what makes sed and perl fastest.
 """
@@ -73,6 +81,46 @@ def tools(br2nl, read_write_loop):
         ("sed", ["sed", "-e", SED_SCRIPT]),
         ("perl", ["perl", "-pe", PERL_SCRIPT]),
     ]
+
+
+HTML_SED_SCRIPT = r"s#<[bB][rR][[:space:]]*/?>#\n#g"
+HTML_PERL_SCRIPT = r"s#<br\s*/?>#\n#gi"
+
+
+def html_tools(br2nl, read_write_loop):
+    """The tools of --html: the default mode's FILE run first, the
+    reference of the check last."""
+    return [
+        ("br2nl FILE", [*br2nl, CORPUS_OPERAND]),
+        ("br2nl --html FILE", [*br2nl, "--html", CORPUS_OPERAND]),
+        ("read/write", read_write_loop),
+        ("sed -E", ["sed", "-E", HTML_SED_SCRIPT]),
+        ("perl", ["perl", "-pe", HTML_PERL_SCRIPT]),
+    ]
+
+
+def check_html(corpus, path_filter, tool, env, scratch):
+    """Stops unless the HTML mode's output on the corpus is the portable
+    path's."""
+    outputs = []
+    for n, argv in enumerate([tool, [path_filter, "portable", "--html", CORPUS_OPERAND]]):
+        out_path = os.path.join(scratch, f"html-{n}")
+        run_once(argv, corpus, out_path, env, scratch)
+        with open(out_path, "rb") as f:
+            outputs.append(f.read())
+        os.remove(out_path)
+    if outputs[0] != outputs[1]:
+        sys.exit(f"br2nl --html's output on {os.path.basename(corpus)} differs from the portable path's")
+
+
+def print_html_table(rows):
+    def cells(row, t):
+        html = t["br2nl --html FILE"]
+        return [f"{t['br2nl FILE']:.3f} s", f"{html:.3f} s", f"{t['read/write']:.3f} s", f"{t['sed -E']:.3f} s",
+                f"{t['perl']:.3f} s", f"{html / t['br2nl FILE']:.2f}", f"{t['sed -E'] / html:.1f}",
+                f"{t['perl'] / html:.1f}"]
+    print_markdown(["br2nl FILE", "br2nl --html FILE", "read/write", "sed -E", "perl", "--html / default",
+                    "sed -E / --html", "perl / --html"], rows, cells)
 
 
 def bind(argv, corpus):
@@ -162,17 +210,25 @@ def processor():
     return "an unknown processor"
 
 
-def print_table(rows):
-    print("| corpus | output | br2nl | br2nl FILE | read/write | cat | sed | perl | br2nl / read/write | br2nl / cat "
-          "| sed / br2nl | perl / br2nl | br2nl peak RSS | br2nl FILE peak RSS |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+def print_markdown(columns, rows, cells):
+    """A Markdown table of the rows: corpus, output, then `columns`, whose
+    cells `cells(row, medians)` gives from the row and its median times by
+    tool."""
+    print("| corpus | output | " + " | ".join(columns) + " |")
+    print("|---|---|" + "---:|" * len(columns))
     for row in rows:
         t = {name: median for name, (median, _) in row["times"].items()}
-        print(f"| {row['corpus']} | {row['output']} | {t['br2nl']:.3f} s | {t['br2nl FILE']:.3f} s | "
-              f"{t['read/write']:.3f} s | {t['cat']:.3f} s | {t['sed']:.3f} s | {t['perl']:.3f} s | "
-              f"{t['br2nl'] / t['read/write']:.2f} | {t['br2nl'] / t['cat']:.2f} | "
-              f"{t['sed'] / t['br2nl']:.1f} | {t['perl'] / t['br2nl']:.1f} | "
-              f"{row['rss']['br2nl'] / 1024:.1f} MiB | {row['rss']['br2nl FILE'] / 1024:.1f} MiB |")
+        print(f"| {row['corpus']} | {row['output']} | " + " | ".join(cells(row, t)) + " |")
+
+
+def print_table(rows):
+    def cells(row, t):
+        return [f"{t['br2nl']:.3f} s", f"{t['br2nl FILE']:.3f} s", f"{t['read/write']:.3f} s", f"{t['cat']:.3f} s",
+                f"{t['sed']:.3f} s", f"{t['perl']:.3f} s", f"{t['br2nl'] / t['read/write']:.2f}",
+                f"{t['br2nl'] / t['cat']:.2f}", f"{t['sed'] / t['br2nl']:.1f}", f"{t['perl'] / t['br2nl']:.1f}",
+                f"{row['rss']['br2nl'] / 1024:.1f} MiB", f"{row['rss']['br2nl FILE'] / 1024:.1f} MiB"]
+    print_markdown(["br2nl", "br2nl FILE", "read/write", "cat", "sed", "perl", "br2nl / read/write", "br2nl / cat",
+                    "sed / br2nl", "perl / br2nl", "br2nl peak RSS", "br2nl FILE peak RSS"], rows, cells)
 
 
 def save_results(rows, args, path):
@@ -224,6 +280,7 @@ def main():
     parser.add_argument("--path", help="force the filter's block path (one that bench/br2nl_path --list prints)")
     parser.add_argument("--json", metavar="FILE", help="also save the results as JSON")
     parser.add_argument("--chart", metavar="FILE", help="also draw the throughputs as SVG")
+    parser.add_argument("--html", action="store_true", help="the filter in HTML mode against its default mode")
     args = parser.parse_args()
 
     path_filter = os.path.abspath(os.path.join(args.build_dir, "bench", "br2nl_path"))
@@ -242,14 +299,18 @@ def main():
     corpora_dir = make_corpora(args)
 
     env = dict(os.environ, LC_ALL="C")
-    tool_list = tools(br2nl, [read_write_loop])
+    tool_list = (html_tools if args.html else tools)(br2nl, [read_write_loop])
     rows = []
     with tempfile.TemporaryDirectory(dir=corpora_dir) as scratch:
         for corpus_name in args.corpus or make_corpus.CORPORA:
             corpus = os.path.abspath(os.path.join(corpora_dir, corpus_name))
             print(f"{corpus_name}: checking outputs", file=sys.stderr)
-            rss = check_and_measure_memory(corpus, reference(corpus), env, tool_list, scratch)
-            for output in OUTPUTS:
+            if args.html:
+                check_html(corpus, path_filter, tool_list[1][1], env, scratch)
+                rss = check_and_measure_memory(corpus, reference(corpus), env, tool_list[:1], scratch)
+            else:
+                rss = check_and_measure_memory(corpus, reference(corpus), env, tool_list, scratch)
+            for output in OUTPUTS[:1] if args.html else OUTPUTS:
                 print(f"{corpus_name}: timing, output to a {output}", file=sys.stderr)
                 times = time_tools(corpus, output, env, tool_list, args.runs, scratch)
                 rows.append({"corpus": corpus_name, "output": output, "times": times, "rss": rss})
@@ -257,8 +318,11 @@ def main():
     print(f"{args.size} bytes per corpus, seed {args.seed}, {args.runs} runs each, "
           f"block path {path} on {processor()}; "
           f"load average before the last corpus: {os.getloadavg()[0]:.2f}\n")
-    print_table(rows)
-    save_results(rows, args, path)
+    if args.html:
+        print_html_table(rows)
+    else:
+        print_table(rows)
+        save_results(rows, args, path)
 
 
 if __name__ == "__main__":

@@ -2,18 +2,26 @@
 // from a few bytes to 16 MiB: the scanner alone, without reads, and with
 // its output going to a stream that drops it. Beside it, br2nl_convert()
 // over the same 16 MiB texts, out of place and in place, and over short
-// strings, next to a memcpy() of the same bytes. Every block path this
+// strings, next to a memcpy() of the same bytes; and br2nl_html_convert()
+// over the same texts, over the machine's own HTML (BR2NL_REAL_HTML, the
+// real-html corpus of bench/make_corpus.py, reported first), and over the
+// worst texts the HTML mode's bound allows. Every block path this
 // processor runs is measured on its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "br2nl.h"
 #include "block_paths/blocks.h"
+#include "testing/html_examples.h"
+#include "testing/html_reference.h"
 #include "testing/reference.h"
 
 // No further input after the end of a buffer.
@@ -46,7 +54,22 @@ std::FILE* open_sink() {
 // Inputs like the corpora of bench/make_corpus.py, made by pieces picked
 // with a seeded std::mt19937, whose sequence the standard fixes. kUtf16
 // is the tags text saved as UTF-16LE: a NUL behind every byte, and no tag.
-enum class Text { kTags, kPlain, kPartialTags, kRandomBytes, kUtf16 };
+// kRealHtml is the file BR2NL_REAL_HTML names, repeated; kOpenValues and
+// kOpenNames the HTML mode's worst: a candidate every few bytes whose
+// recogniser reads to the length bound; kBoundTags tags of 255, 256 and
+// 257 bytes, the longest it reads to the end.
+enum class Text { kTags, kPlain, kPartialTags, kRandomBytes, kUtf16, kRealHtml, kOpenValues, kOpenNames, kBoundTags };
+
+// The real-html corpus, or empty when BR2NL_REAL_HTML names none.
+const std::string& real_html() {
+    static const std::string text = [] {
+        const char* const path = std::getenv("BR2NL_REAL_HTML");
+        if (!path) return std::string();
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }();
+    return text;
+}
 
 std::string make_text(Text kind, std::size_t size) {
     static const std::vector<std::string> kTagPieces = {
@@ -67,6 +90,10 @@ std::string make_text(Text kind, std::size_t size) {
         case Text::kUtf16:
             for (char c : kTagPieces[rng() % kTagPieces.size()]) s += {c, '\0'};
             break;
+        case Text::kRealHtml: s += real_html(); break;
+        case Text::kOpenValues: s += rng() % 2 ? "<br a=\"" : "<br a=\">\" "; break;
+        case Text::kOpenNames: s += "<br \"x"; break;
+        case Text::kBoundTags: s += br2nl::testing::html_tag_of_length(255 + rng() % 3); break;
         }
     }
     s.resize(size);
@@ -140,6 +167,23 @@ void BM_Convert(benchmark::State& state, Text kind, bool in_place) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+// br2nl_html_convert() over the text, into a block of its own.
+void BM_HtmlConvert(benchmark::State& state, Text kind) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const std::string text = make_text(kind, size);
+    std::vector<char> out(size);
+    if (std::string(out.data(), br2nl_html_convert(out.data(), text.data(), size)) !=
+        br2nl::testing::reference_html(text)) {
+        state.SkipWithError("the output differs from the reference");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(br2nl_html_convert(out.data(), text.data(), size));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
 // One call of `copy` per iteration on `size` bytes of tagged text, into a
 // block of its own.
 template <void (*copy)(char* out, const char* in, std::size_t size)>
@@ -175,20 +219,61 @@ constexpr std::int64_t kSmallest = 8;
 constexpr std::int64_t kLargest = 16 << 20;
 const std::vector<std::int64_t> kShortStrings = {16, 64, 256};
 
+struct NamedText {
+    const char* name;
+    Text kind;
+};
+
+// The texts of both modes, in the names of the benchmarks, then the HTML
+// mode's worst.
+constexpr NamedText kTexts[] = {{"tags", Text::kTags},
+                                {"plain", Text::kPlain},
+                                {"partial_tags", Text::kPartialTags},
+                                {"random_bytes", Text::kRandomBytes},
+                                {"utf16", Text::kUtf16}};
+constexpr NamedText kWorstHtmlTexts[] = {
+    {"open_values", Text::kOpenValues}, {"open_names", Text::kOpenNames}, {"bound_tags", Text::kBoundTags}};
+
+// BM_Convert/<path>/real_html and BM_HtmlConvert/<path>/<text> at 16 MiB
+// for every path, the real HTML first and the HTML mode's worst texts
+// last.
+void register_html_benchmarks(bool real) {
+    std::vector<NamedText> texts(std::begin(kTexts), std::end(kTexts));
+    texts.insert(texts.end(), std::begin(kWorstHtmlTexts), std::end(kWorstHtmlTexts));
+    for (const br2nl::BlockPathRow& row : br2nl::BLOCK_PATH_TABLE) {
+        const br2nl::BlockPath path = row.path;
+        if (!br2nl::yy_block_copiers(path)) continue;
+        const std::string at = std::string(br2nl::yy_block_path_name(path)) + "/";
+        if (real) {
+            benchmark::RegisterBenchmark(("BM_Convert/" + at + "real_html").c_str(), [path](benchmark::State& state) {
+                br2nl::yy_use_block_path(path);
+                BM_Convert(state, Text::kRealHtml, false);
+            })->Arg(kLargest);
+            benchmark::RegisterBenchmark(("BM_HtmlConvert/" + at + "real_html").c_str(),
+                                         [path](benchmark::State& state) {
+                                             br2nl::yy_use_block_path(path);
+                                             BM_HtmlConvert(state, Text::kRealHtml);
+                                         })
+                ->Arg(kLargest);
+            continue;
+        }
+        for (const auto& text : texts)
+            benchmark::RegisterBenchmark(("BM_HtmlConvert/" + at + text.name).c_str(),
+                                         [path, kind = text.kind](benchmark::State& state) {
+                                             br2nl::yy_use_block_path(path);
+                                             BM_HtmlConvert(state, kind);
+                                         })
+                ->Arg(kLargest);
+    }
+}
+
 // BM_ScanBuffer/<path>/<text>/<size> for every path and text; beside it
 // BM_Convert and BM_ConvertInPlace/<path>/<text>/16777216, and
 // BM_ConvertShort/<path>/<size> for the short strings; and BM_Memcpy and
 // BM_MemcpyInlined.
 void register_benchmarks() {
     using br2nl::BlockPath;
-    const struct {
-        const char* name;
-        Text kind;
-    } texts[] = {{"tags", Text::kTags},
-                 {"plain", Text::kPlain},
-                 {"partial_tags", Text::kPartialTags},
-                 {"random_bytes", Text::kRandomBytes},
-                 {"utf16", Text::kUtf16}};
+    const auto& texts = kTexts;
     for (const br2nl::BlockPathRow& row : br2nl::BLOCK_PATH_TABLE) {
         const BlockPath path = row.path;
         if (!br2nl::yy_block_copiers(path)) continue;
@@ -231,7 +316,12 @@ BENCHMARK(BM_ScanBytes)->RangeMultiplier(8)->Range(kSmallest, kLargest);
 
 int main(int argc, char** argv) {
     yyout = open_sink();
+    if (real_html().empty())
+        std::fprintf(stderr, "no real HTML: BR2NL_REAL_HTML names no file (bench/make_corpus.py writes one)\n");
+    else
+        register_html_benchmarks(true);
     register_benchmarks();
+    register_html_benchmarks(false);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -122,7 +122,8 @@ using ShortTextOps = X86Ops<Avx2Layer<LoadedConstants>, Avx2Shape, Instructions:
 // As BR2NL_NATIVE_X86_COPIERS, but short texts with their own constants.
 BR2NL_COPIERS(BR2NL_TARGET_PATH, br2nl::Instructions::NATIVE,
               br2nl::avx2_native::copy_in_blocks<br2nl::avx2_native::Ops>,
-              (br2nl::avx2_native::copy_to_end_x86<br2nl::avx2_native::Ops, br2nl::avx2_native::ShortTextOps>))
+              (br2nl::avx2_native::copy_to_end_x86<br2nl::avx2_native::Ops, br2nl::avx2_native::ShortTextOps>),
+              br2nl::avx2_native::copy_html_to_end<br2nl::avx2_native::Ops>)
 BR2NL_NATIVE_X86_CODE_UNIT_COPIERS(br2nl::avx2_native, Avx2Layer<br2nl::avx2_native::BuiltConstants>)
 
 #include "block_paths/target_end.h"

@@ -32,6 +32,7 @@ struct Avx512Layer {
     BR2NL_INLINE static void store(char* p, Vec v) { _mm512_storeu_si512(p, v); }
     BR2NL_INLINE static Vec bytes(char c) { return _mm512_set1_epi8(c); }
     BR2NL_INLINE static Lanes equal(Vec a, Vec b) { return _mm512_cmpeq_epi8_mask(a, b); }
+    BR2NL_INLINE static Vec either(Vec a, Vec b) { return _mm512_or_si512(a, b); }
     BR2NL_INLINE static std::uint64_t mask_of(Lanes lanes) { return lanes; }
     BR2NL_INLINE static unsigned popcount(std::uint64_t m) { return static_cast<unsigned>(__builtin_popcountll(m)); }
     BR2NL_INLINE static Vec blend(Lanes lanes, Vec a, Vec b) { return _mm512_mask_blend_epi8(lanes, a, b); }

@@ -38,12 +38,24 @@ using BlockCopier = Copied (*)(char* in, const char* limit, const char* text_end
 // `in` or lie before it. Returns the number of bytes written.
 using FinalCopier = std::size_t (*)(const char* text, char* in, const char* text_end, char* out);
 
-// A path's two copiers: the scanner's, which leaves what the end of a
-// buffer may cut to the automaton, and the conversions', for a text that
-// the input ends with.
+// Converts the text from `in` to `text_end` in HTML mode: every plain byte
+// copied, and at each candidate (html_candidates.h) what the recogniser
+// says, a newline for a tag, the '<' alone for none. `input_ends` says
+// whether the input ends at `text_end`. Stops at `text_end`, or at a
+// candidate the recogniser leaves undecided, which the bytes behind
+// `text_end` decide: one fewer than HTML_TAG_MAX bytes before it at most.
+// `text` is where the text begins, at or before `in`, read as for a
+// FinalCopier. `out` has room for `text_end - in` bytes, and may be `in`
+// or lie before it; no byte is written at or past where the copy stopped.
+using HtmlCopier = Copied (*)(const char* text, char* in, const char* text_end, bool input_ends, char* out);
+
+// A path's copiers: the scanner's, which leaves what the end of a buffer
+// may cut to the automaton, the conversions', for a text that the input
+// ends with, and the HTML mode's.
 struct BlockCopiers {
     BlockCopier copy;
     FinalCopier copy_to_end;
+    HtmlCopier copy_html;
 };
 
 // The widest vector any path uses; the driver makes at least twice this
@@ -66,7 +78,11 @@ __attribute__((visibility("hidden"))) std::size_t copy_blocks_to_end(const char*
                                                                      const char* text_end, char* out);
 
 template <BlockPath P, Instructions H>
-inline constexpr BlockCopiers COPIERS{copy_blocks<P, H>, copy_blocks_to_end<P, H>};
+__attribute__((visibility("hidden"))) Copied copy_blocks_html(const char* text, char* in, const char* text_end,
+                                                              bool input_ends, char* out);
+
+template <BlockPath P, Instructions H>
+inline constexpr BlockCopiers COPIERS{copy_blocks<P, H>, copy_blocks_to_end<P, H>, copy_blocks_html<P, H>};
 
 // The copiers the driver and the conversions (br2nl_convert()) call. They
 // start as ones that choose the widest path this processor runs, on the
@@ -99,10 +115,11 @@ const char* yy_block_path_name(BlockPath path);
 // copier, and the whole of a text too short for a block.
 Copied yy_copy_portable(char* in, const char* limit, const char* text_end, char* out);
 std::size_t yy_copy_portable_to_end(const char* text, char* in, const char* text_end, char* out);
+Copied yy_copy_html_bytes(const char* text, char* in, const char* text_end, bool input_ends, char* out);
 
-// Those two as a pair: what the narrowest block paths hand the bytes
-// their blocks leave.
-inline constexpr BlockCopiers BYTE_COPIERS{yy_copy_portable, yy_copy_portable_to_end};
+// Those as a set: what the narrowest block paths hand the bytes their
+// blocks leave.
+inline constexpr BlockCopiers BYTE_COPIERS{yy_copy_portable, yy_copy_portable_to_end, yy_copy_html_bytes};
 
 }  // namespace br2nl
 

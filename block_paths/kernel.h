@@ -377,3 +377,100 @@ BR2NL_INLINE std::size_t copy_to_end(const char* text, char* in, const char* tex
     return copy_blocks_in_text<Ops>(in, text_end, out);
 }
 
+// The HTML mode's copier (HtmlCopier in blocks.h), over the same Ops.
+//
+// A tag of that mode runs up to HTML_TAG_MAX bytes, past any block, so
+// the blocks do not decide tags: they find where one may begin. A
+// candidate (html_candidates.h) is three compares, of the block and of
+// the block shifted by one and by two bytes; a step of blocks without
+// one, almost every step of real HTML, is stored as it is. At a
+// candidate the bytes before it are copied, the recogniser
+// (html/tag_length.h) reads the tag, and the steps go on behind it, at
+// whatever byte that is: a tag is read once, and so is every byte of the
+// text, however dense in candidates, in blocks or by the recogniser.
+//
+// The recogniser, not the blocks, meets the end of the text: where it
+// cannot decide a candidate there (the input goes on, and the tag is cut),
+// the copy stops at it, and what follows is the caller's, as the scanner's
+// copier leaves a tag the end may cut. The last bytes, fewer than a block
+// and its lookahead, are one block that ends at the end, every '<' of it
+// a candidate, since its bytes behind the end are unknown.
+
+// The candidates of a step's N blocks at `in`, block k in bits k * W on.
+template <FindsHtmlCandidates Ops, std::size_t N>
+BR2NL_INLINE std::uint64_t html_candidates_in_step(const char* in) {
+    constexpr std::size_t W = Ops::WIDTH;
+    if constexpr (N == 4 && MasksFourBlocksOfHtmlCandidates<Ops>) {
+        return Ops::mask_of_4(Ops::html_candidate_lanes(in), Ops::html_candidate_lanes(in + W),
+                              Ops::html_candidate_lanes(in + 2 * W), Ops::html_candidate_lanes(in + 3 * W));
+    } else {
+        std::uint64_t candidates = 0;
+        for (std::size_t k = 0; k < N; ++k) candidates |= Ops::html_candidates(in + k * W) << (k * W);
+        return candidates;
+    }
+}
+
+// Steps of N blocks while a step and its lookahead lie before
+// `text_end`. The plain bytes before a candidate, fewer than a step, go in
+// at most two moves (copy_up_to()), which write no byte at or past the
+// candidate, so that in place the recogniser reads the input as it was.
+template <FindsHtmlCandidates Ops, std::size_t N>
+BR2NL_INLINE bool copy_html_steps(Copied& c, const char* text_end, bool input_ends) {
+    constexpr std::size_t W = Ops::WIDTH;
+    constexpr std::size_t STEP = N * W;
+    while (text_end - c.in >= static_cast<std::ptrdiff_t>(STEP + HTML_LOOKAHEAD)) {
+        const std::uint64_t candidates = html_candidates_in_step<Ops, N>(c.in);
+        if (candidates == 0) {
+            for (std::size_t k = 0; k < N; ++k) Ops::copy(c.in + k * W, c.out + k * W);
+            c.in += STEP;
+            c.out += STEP;
+            continue;
+        }
+        const auto plain = static_cast<std::size_t>(std::countr_zero(candidates));
+        copy_up_to<STEP>(c.in, plain, c.out);
+        c.in += plain;
+        c.out += plain;
+        if (!convert_html_candidate(c.in, text_end, input_ends, c.out)) return false;
+    }
+    return true;
+}
+
+// The last bytes from `in`, fewer than a block and its lookahead, in the
+// block that ends at `text_end`: the bytes before that block one by one
+// (at most HTML_LOOKAHEAD - 1 of them, with the text's end behind them
+// for the recogniser), then the block's lanes from `in`
+// on, every '<' a candidate. The lanes' compare is made once: the output
+// stays before `in`, so the bytes from `in` on are as they were loaded.
+template <FindsHtmlCandidates Ops>
+BR2NL_INLINE Copied copy_html_last_block(Copied c, const char* text_end, bool input_ends) {
+    constexpr std::size_t W = Ops::WIDTH;
+    const char* const block = text_end - W;
+    if (!copy_html_bytes(c, block, text_end, input_ends)) return c;
+    const std::uint64_t begins = Ops::equal(block, HTML_BEGIN);
+    while (c.in < text_end) {
+        const auto done = static_cast<std::size_t>(c.in - block);
+        const std::uint64_t candidates = begins >> done << done;
+        const char* const next = candidates ? block + std::countr_zero(candidates) : text_end;
+        const auto plain = static_cast<std::size_t>(next - c.in);
+        copy_up_to<W>(c.in, plain, c.out);
+        c.in += plain;
+        c.out += plain;
+        if (c.in == text_end || !convert_html_candidate(c.in, text_end, input_ends, c.out)) break;
+    }
+    return c;
+}
+
+// The HTML mode's copier: steps of as many blocks as a 64-bit mask holds,
+// then single blocks, then the last block; a text shorter than a block
+// goes to the next narrower path's.
+template <FindsHtmlCandidates Ops>
+BR2NL_INLINE Copied copy_html_to_end(const char* text, char* in, const char* text_end, bool input_ends, char* out) {
+    constexpr std::size_t N = 64 / Ops::WIDTH;
+    if (text_end - text < static_cast<std::ptrdiff_t>(Ops::WIDTH))
+        return Ops::NARROWER.copy_html(text, in, text_end, input_ends, out);
+    Copied c{in, out};
+    if (!copy_html_steps<Ops, N>(c, text_end, input_ends)) return c;
+    if constexpr (N > 1)
+        if (!copy_html_steps<Ops, 1>(c, text_end, input_ends)) return c;
+    return copy_html_last_block<Ops>(c, text_end, input_ends);
+}

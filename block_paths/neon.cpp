@@ -60,13 +60,15 @@ struct AdvancedSimd {
 
 BR2NL_COPIERS(br2nl::BlockPath::NEON, br2nl::Instructions::EMULATED,
               br2nl::neon::copy_in_blocks<br2nl::NeonOps<br2nl::PortableNeon>>,
-              br2nl::neon::copy_to_end<br2nl::NeonOps<br2nl::PortableNeon>>)
+              br2nl::neon::copy_to_end<br2nl::NeonOps<br2nl::PortableNeon>>,
+              br2nl::neon::copy_html_to_end<br2nl::NeonOps<br2nl::PortableNeon>>)
 BR2NL_CODE_UNIT_COPIERS(br2nl::BlockPath::NEON, br2nl::Instructions::EMULATED, br2nl::neon,
                         br2nl::neon::NeonUnits<br2nl::PortableNeon>)
 #if defined(__aarch64__) && defined(__AARCH64EL__)
 BR2NL_COPIERS(br2nl::BlockPath::NEON, br2nl::Instructions::NATIVE,
               br2nl::neon::copy_in_blocks<br2nl::NeonOps<br2nl::neon::AdvancedSimd>>,
-              br2nl::neon::copy_to_end<br2nl::NeonOps<br2nl::neon::AdvancedSimd>>)
+              br2nl::neon::copy_to_end<br2nl::NeonOps<br2nl::neon::AdvancedSimd>>,
+              br2nl::neon::copy_html_to_end<br2nl::NeonOps<br2nl::neon::AdvancedSimd>>)
 BR2NL_CODE_UNIT_COPIERS(br2nl::BlockPath::NEON, br2nl::Instructions::NATIVE, br2nl::neon,
                         br2nl::neon::NeonUnits<br2nl::neon::AdvancedSimd>)
 #endif

@@ -94,6 +94,21 @@ struct NeonOps {
 
     BR2NL_INLINE static std::uint64_t tags(const char* p) { return mask_of(tag_lanes(p)); }
 
+    // The HTML mode's candidates (html_candidates.h) of the block at p,
+    // which has its lookahead: '<', then "br" or "/b" with their cases
+    // folded, five compares of the block and the block shifted by one and
+    // by two.
+    BR2NL_INLINE static Bytes html_candidate_lanes(const char* p) {
+        const Bytes second = V::load(p + 1);
+        const Bytes third = V::either(V::load(p + 2), V::dup(CASE_BIT));
+        const Bytes b = V::equal(V::either(second, V::dup(CASE_BIT)), V::dup(HTML_B_FOLDED));
+        const Bytes br = V::both(b, V::equal(third, V::dup(HTML_R_FOLDED)));
+        const Bytes slash_b = V::both(V::equal(second, V::dup(HTML_SLASH)), V::equal(third, V::dup(HTML_B_FOLDED)));
+        return V::both(lanes_equal(p, HTML_BEGIN), V::either(br, slash_b));
+    }
+
+    BR2NL_INLINE static std::uint64_t html_candidates(const char* p) { return mask_of(html_candidate_lanes(p)); }
+
     BR2NL_INLINE static void copy(const char* in, char* out) { V::store(out, V::load(in)); }
 
     // Left-packs by table as pack_16() does, with two look-ups (TBL) of

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "block_paths/blocks.h"
+#include "block_paths/html_candidates.h"
 #include "block_paths/tags.h"
 
 // Forces a kernel helper into the copier that calls it, so that the whole
@@ -16,19 +17,23 @@
 #define BR2NL_INLINE inline __attribute__((always_inline))
 
 // Defines the copiers (blocks.h) of the path PATH, its instructions run as
-// HOW, as the functions COPY and COPY_TO_END, which take the same
+// HOW, as the functions COPY, COPY_TO_END and COPY_HTML, which take the same
 // arguments: in the path's file, where the copy of the kernel they come
 // from is, and inside its target region for the native ones. Every name
 // qualified, so that it may stand outside any namespace.
-#define BR2NL_COPIERS(PATH, HOW, COPY, COPY_TO_END)                                                            \
-    template <>                                                                                                \
-    br2nl::Copied br2nl::copy_blocks<PATH, HOW>(char* in, const char* limit, const char* text_end, char* out) { \
-        return COPY(in, limit, text_end, out);                                                                 \
-    }                                                                                                          \
-    template <>                                                                                                \
-    std::size_t br2nl::copy_blocks_to_end<PATH, HOW>(const char* text, char* in, const char* text_end,         \
-                                                     char* out) {                                              \
-        return COPY_TO_END(text, in, text_end, out);                                                           \
+#define BR2NL_COPIERS(PATH, HOW, COPY, COPY_TO_END, COPY_HTML)                                                      \
+    template <>                                                                                                     \
+    br2nl::Copied br2nl::copy_blocks<PATH, HOW>(char* in, const char* limit, const char* text_end, char* out) {     \
+        return COPY(in, limit, text_end, out);                                                                      \
+    }                                                                                                               \
+    template <>                                                                                                     \
+    std::size_t br2nl::copy_blocks_to_end<PATH, HOW>(const char* text, char* in, const char* text_end, char* out) { \
+        return COPY_TO_END(text, in, text_end, out);                                                                \
+    }                                                                                                               \
+    template <>                                                                                                     \
+    br2nl::Copied br2nl::copy_blocks_html<PATH, HOW>(const char* text, char* in, const char* text_end,              \
+                                                     bool input_ends, char* out) {                                  \
+        return COPY_HTML(text, in, text_end, input_ends, out);                                                      \
     }
 
 namespace br2nl {
@@ -103,6 +108,23 @@ concept MasksFourBlocks = requires(const char* p) {
         std::uint64_t>;
     requires std::is_same_v<decltype(Ops::any_of_4(Ops::lanes_equal(p, TAG_BEGIN), Ops::lanes_equal(p, TAG_BEGIN),
                                                    Ops::lanes_equal(p, TAG_BEGIN), Ops::lanes_equal(p, TAG_BEGIN))),
+                            std::uint64_t>;
+};
+
+// html_candidates(p): the mask of the W bytes at p where an HTML-mode
+// candidate begins (is_html_candidate() in html_candidates.h), its two
+// bytes of lookahead behind them: what the HTML mode's copier needs of
+// every path. html_candidate_lanes(p), with MasksFourBlocks: the same in a
+// register, one lane per byte.
+template <class Ops>
+concept FindsHtmlCandidates = requires(const char* p) {
+    requires std::is_same_v<decltype(Ops::html_candidates(p)), std::uint64_t>;
+};
+
+template <class Ops>
+concept MasksFourBlocksOfHtmlCandidates = MasksFourBlocks<Ops> && requires(const char* p) {
+    requires std::is_same_v<decltype(Ops::mask_of_4(Ops::html_candidate_lanes(p), Ops::html_candidate_lanes(p),
+                                                    Ops::html_candidate_lanes(p), Ops::html_candidate_lanes(p))),
                             std::uint64_t>;
 };
 

@@ -85,7 +85,12 @@ std::size_t choose_and_copy_to_end(const char* text, char* in, const char* text_
     return yy_block_copiers_in_use().copy_to_end(text, in, text_end, out);
 }
 
-const BlockCopiers CHOOSING_COPIERS{choose_and_copy, choose_and_copy_to_end};
+Copied choose_and_copy_html(const char* text, char* in, const char* text_end, bool input_ends, char* out) {
+    yy_use_block_path(yy_widest_block_path());
+    return yy_block_copiers_in_use().copy_html(text, in, text_end, input_ends, out);
+}
+
+const BlockCopiers CHOOSING_COPIERS{choose_and_copy, choose_and_copy_to_end, choose_and_copy_html};
 
 }  // namespace
 

@@ -12,6 +12,6 @@ namespace br2nl::portable {
 #include "block_paths/code_units_kernel.h"
 }  // namespace br2nl::portable
 
-BR2NL_COPIERS(br2nl::BlockPath::PORTABLE, br2nl::Instructions::NATIVE,
-              br2nl::portable::copy_in_blocks<br2nl::WordOps>, br2nl::portable::copy_to_end<br2nl::WordOps>)
+BR2NL_COPIERS(br2nl::BlockPath::PORTABLE, br2nl::Instructions::NATIVE, br2nl::portable::copy_in_blocks<br2nl::WordOps>,
+              br2nl::portable::copy_to_end<br2nl::WordOps>, br2nl::portable::copy_html_to_end<br2nl::WordOps>)
 BR2NL_CODE_UNIT_COPIERS(br2nl::BlockPath::PORTABLE, br2nl::Instructions::NATIVE, br2nl::portable, br2nl::WordUnits)

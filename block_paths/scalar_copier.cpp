@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "block_paths/html_candidates.h"
 #include "block_paths/pack_tables.h"
 #include "block_paths/tags.h"
 #include "block_paths/word_ops.h"
@@ -98,6 +99,13 @@ std::size_t yy_copy_portable_to_end(const char*, char* in, const char* text_end,
     const auto rest = static_cast<std::size_t>(text_end - copied.in);
     std::memmove(copied.out, copied.in, rest);
     return static_cast<std::size_t>(copied.out - out) + rest;
+}
+
+// A text too short for any block.
+Copied yy_copy_html_bytes(const char*, char* in, const char* text_end, bool input_ends, char* out) {
+    Copied c{in, out};
+    copy_html_bytes(c, text_end, text_end, input_ends);
+    return c;
 }
 
 }  // namespace br2nl

@@ -92,6 +92,24 @@ struct WordOps {
         return mask;
     }
 
+    // The HTML mode's candidates (html_candidates.h): a zero test of the or
+    // of the three shifted words' differences from '<' and "br", one from
+    // '<' and "/b", the second and third bytes with their cases folded.
+    static std::uint64_t html_candidates(const char* p) {
+        constexpr std::uint64_t FOLD = repeated(CASE_BIT);
+        std::uint64_t mask = 0;
+        for (std::size_t w = 0; w < WORDS; ++w) {
+            const std::uint64_t begins = load_8(p + 8 * w) ^ repeated(HTML_BEGIN);
+            const std::uint64_t second = load_8(p + 8 * w + 1);
+            const std::uint64_t third = load_8(p + 8 * w + 2) | FOLD;
+            const std::uint64_t br =
+                begins | ((second | FOLD) ^ repeated(HTML_B_FOLDED)) | (third ^ repeated(HTML_R_FOLDED));
+            const std::uint64_t slash_b = begins | (second ^ repeated(HTML_SLASH)) | (third ^ repeated(HTML_B_FOLDED));
+            mask |= top_bits(zero_bytes(br) | zero_bytes(slash_b)) << (8 * w);
+        }
+        return mask;
+    }
+
     static void copy(const char* in, char* out) {
         for (std::size_t w = 0; w < WORDS; ++w) store_8(out + 8 * w, load_8(in + 8 * w));
     }

@@ -212,8 +212,9 @@ using Ops = X86Ops<EmulatedX86<Shape::WIDTH>, Shape, Instructions::EMULATED>;
 // the native ones are BR2NL_NATIVE_X86_COPIERS (x86_ops.h).
 #define BR2NL_EMULATED_X86_COPIERS(PATH, SHAPE)                                          \
     BR2NL_COPIERS(PATH, br2nl::Instructions::EMULATED,                                   \
-                  br2nl::emulated_x86::copy_in_blocks<br2nl::emulated_x86::Ops<SHAPE>>, \
-                  br2nl::emulated_x86::copy_to_end_x86<br2nl::emulated_x86::Ops<SHAPE>>)
+                  br2nl::emulated_x86::copy_in_blocks<br2nl::emulated_x86::Ops<SHAPE>>,  \
+                  br2nl::emulated_x86::copy_to_end_x86<br2nl::emulated_x86::Ops<SHAPE>>, \
+                  br2nl::emulated_x86::copy_html_to_end<br2nl::emulated_x86::Ops<SHAPE>>)
 
 // The same for the code-unit copiers (code_units.h).
 #define BR2NL_EMULATED_X86_CODE_UNIT_COPIERS(PATH, SHAPE)                    \

@@ -15,6 +15,7 @@
 //   bytes(c)                          W copies of c
 //   equal(a, b)                       the lanes where a and b are equal
 //   mask_of(lanes)                    bit i for lane i
+//   either(a, b)                      or (the HTML mode's candidates)
 // A path that finds tags by case, also
 //   both(a, b), either(a, b), differ(a, b)   and, or, exclusive or
 //   shifted<N>(v)                     v's lanes N places toward lane 0,
@@ -87,6 +88,24 @@ struct X86Ops {
         const auto same_case = L::equal(L::differ(second, third), L::bytes(TAG_MIDDLE_DIFFERENCE));
         const auto ends = L::both(L::equal(first, L::bytes(TAG_BEGIN)), L::equal(fourth, L::bytes(TAG_LAST)));
         return L::mask_of(L::both(ends, L::both(folded, same_case)));
+    }
+
+    // The HTML mode's candidates (html_candidates.h) of the block at p,
+    // which has its lookahead: '<', then "br" or "/b" with their cases
+    // folded, five compares of the block and the block shifted by one and
+    // by two.
+    BR2NL_INLINE static std::uint64_t html_candidates(const char* p) {
+        const Vec second = L::load(p + 1);
+        const Vec third = L::either(L::load(p + 2), L::bytes(CASE_BIT));
+        const auto begins = L::equal(L::load(p), L::bytes(HTML_BEGIN));
+        const auto b = L::equal(L::either(second, L::bytes(CASE_BIT)), L::bytes(HTML_B_FOLDED));
+        const auto r = L::equal(third, L::bytes(HTML_R_FOLDED));
+        const auto slash = L::equal(second, L::bytes(HTML_SLASH));
+        const auto slash_b = L::equal(third, L::bytes(HTML_B_FOLDED));
+        if constexpr (WIDTH == 64)  // AVX-512: compares give masks
+            return begins & ((b & r) | (slash & slash_b));
+        else
+            return L::mask_of(L::both(begins, L::either(L::both(b, r), L::both(slash, slash_b))));
     }
 
     BR2NL_INLINE static std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep, char* out) {
@@ -211,7 +230,8 @@ BR2NL_INLINE std::size_t copy_to_end_x86(const char* text, char* in, const char*
 // Defines the native copiers of the path BR2NL_TARGET_PATH, inside its
 // target region, over NS::X86Ops<NS::LAYER, SHAPE>, NS the namespace where
 // this file and the kernel are included.
-#define BR2NL_NATIVE_X86_COPIERS(NS, LAYER, SHAPE)                                                          \
-    BR2NL_COPIERS(BR2NL_TARGET_PATH, br2nl::Instructions::NATIVE,                                          \
-                  (NS::copy_in_blocks<NS::X86Ops<NS::LAYER, SHAPE, br2nl::Instructions::NATIVE>>),         \
-                  (NS::copy_to_end_x86<NS::X86Ops<NS::LAYER, SHAPE, br2nl::Instructions::NATIVE>>))
+#define BR2NL_NATIVE_X86_COPIERS(NS, LAYER, SHAPE)                                                  \
+    BR2NL_COPIERS(BR2NL_TARGET_PATH, br2nl::Instructions::NATIVE,                                   \
+                  (NS::copy_in_blocks<NS::X86Ops<NS::LAYER, SHAPE, br2nl::Instructions::NATIVE>>),  \
+                  (NS::copy_to_end_x86<NS::X86Ops<NS::LAYER, SHAPE, br2nl::Instructions::NATIVE>>), \
+                  (NS::copy_html_to_end<NS::X86Ops<NS::LAYER, SHAPE, br2nl::Instructions::NATIVE>>))

@@ -18,8 +18,8 @@
 // A piece of a longer input holds back the first bytes of a tag at its
 // end, if any, in its br2nl_stream; the rest converts as a text the input
 // ends with. The next piece's first bytes are put behind the held ones in
-// a window of their own, where the block path decides the tokens that
-// begin in the held bytes.
+// a window of their own (held_bytes.h), where the block path decides the
+// tokens that begin in the held bytes.
 //
 // This file is the library's, not the scanner's: it shares the block path
 // and the tables with yylex() but none of the scanner's global state, which
@@ -31,6 +31,7 @@
 #include "br2nl.h"
 #include "block_paths/blocks.h"
 #include "block_paths/tags.h"
+#include "conversion/held_bytes.h"
 
 namespace br2nl {
 namespace {
@@ -76,45 +77,6 @@ std::size_t tag_beginning_at_end(const char* in, std::size_t len) {
     return 0;
 }
 
-// A stream that was never initialised, or that something overwrote, may
-// count more held bytes than it has room for; releasing them would copy
-// past the window. So that is misuse, found on every call, as a bad
-// pointer is.
-bool is_bad(const br2nl_stream* stream) {
-    return !stream || stream->held_count > BR2NL_HELD_MAX;
-}
-
-void hold(br2nl_stream* stream, const char* in, std::size_t n) {
-    assert(n <= BR2NL_HELD_MAX);
-    std::memcpy(stream->held, in, n);
-    stream->held_count = static_cast<unsigned char>(n);
-}
-
-// Decides the tokens that begin in the bytes `stream` holds, with the
-// first bytes of the piece at `in` behind them, and writes them at `out`.
-// Returns how many bytes of the piece they took, or `len` when the held
-// bytes and the whole piece are still a tag's first bytes; the stream then
-// holds those.
-std::size_t release_held(br2nl_stream* stream, char*& out, const char* in, std::size_t len) {
-    const std::size_t held = stream->held_count;
-    const std::size_t taken = std::min(len, LOOKAHEAD);
-    char window[2 * LOOKAHEAD];
-    std::memcpy(window, stream->held, held);
-    std::memcpy(window + held, in, taken);
-    char* const end = window + held + taken;
-    const Copied copied = convert_until(yy_block_copiers_in_use().copy, window, window + held, end, out);
-    out = copied.out;
-    if (copied.in < window + held) {
-        // Only a piece too short to decide anything stops there, and it is
-        // all in the window.
-        assert(taken == len);
-        hold(stream, copied.in, static_cast<std::size_t>(end - copied.in));
-        return len;
-    }
-    stream->held_count = 0;
-    return static_cast<std::size_t>(copied.in - (window + held));
-}
-
 }  // namespace
 }  // namespace br2nl
 
@@ -123,9 +85,7 @@ using namespace br2nl;
 // The block path reads the input and writes only at `out`, so the input may
 // be the caller's const bytes.
 size_t br2nl_convert(char* out, const char* in, size_t len) {
-    if (len == 0) return 0;
-    if (!in || !out) return BR2NL_MISUSE;
-    return convert_text(const_cast<char*>(in), len, out);
+    return convert_whole(out, in, len, [=] { return convert_text(const_cast<char*>(in), len, out); });
 }
 
 void br2nl_stream_init(br2nl_stream* stream) {
@@ -133,21 +93,17 @@ void br2nl_stream_init(br2nl_stream* stream) {
 }
 
 size_t br2nl_stream_convert(br2nl_stream* stream, char* out, const char* in, size_t len) {
-    if (is_bad(stream)) return BR2NL_MISUSE;
-    if (len == 0) return 0;
-    if (!in || !out) return BR2NL_MISUSE;
-    char* const start = out;
-    std::size_t taken = 0;
-    if (stream->held_count > 0) {
-        taken = release_held(stream, out, in, len);
-        if (stream->held_count > 0) return static_cast<std::size_t>(out - start);
-    }
-    // Held first: in place, the output may reach over the held bytes.
-    const std::size_t rest = len - taken;
-    const std::size_t held = tag_beginning_at_end(in + taken, rest);
-    hold(stream, in + len - held, held);
-    out += convert_text(const_cast<char*>(in) + taken, rest - held, out);
-    return static_cast<std::size_t>(out - start);
+    const auto convert_window = [](char* window, char* held_end, char* end, char* to) {
+        return convert_until(yy_block_copiers_in_use().copy, window, held_end, end, to);
+    };
+    const auto convert_rest = [stream](const char* from, const char* end, char* to) {
+        // Held first: in place, the output may reach over the held bytes.
+        const auto rest = static_cast<std::size_t>(end - from);
+        const std::size_t held = tag_beginning_at_end(from, rest);
+        hold(stream, end - held, held);
+        return to + convert_text(const_cast<char*>(from), rest - held, to);
+    };
+    return convert_piece<LOOKAHEAD>(stream, out, in, len, convert_window, convert_rest);
 }
 
 size_t br2nl_stream_finish(br2nl_stream* stream, char* out) {

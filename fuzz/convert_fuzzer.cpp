@@ -49,23 +49,20 @@ std::string written(const std::vector<char>& room, std::size_t n) {
 }
 
 // The calls of each mode.
-struct DefaultMode {
-    using Stream = br2nl_stream;
-    static constexpr std::size_t HELD_MAX = BR2NL_HELD_MAX;
-    static constexpr auto convert = br2nl_convert;
-    static constexpr auto init = br2nl_stream_init;
-    static constexpr auto stream_convert = br2nl_stream_convert;
-    static constexpr auto finish = br2nl_stream_finish;
+template <typename S, std::size_t HELD, auto CONVERT, auto INIT, auto STREAM_CONVERT, auto FINISH>
+struct Mode {
+    using Stream = S;
+    static constexpr std::size_t HELD_MAX = HELD;
+    static constexpr auto convert = CONVERT;
+    static constexpr auto init = INIT;
+    static constexpr auto stream_convert = STREAM_CONVERT;
+    static constexpr auto finish = FINISH;
 };
 
-struct HtmlMode {
-    using Stream = br2nl_html_stream;
-    static constexpr std::size_t HELD_MAX = BR2NL_HTML_HELD_MAX;
-    static constexpr auto convert = br2nl_html_convert;
-    static constexpr auto init = br2nl_html_stream_init;
-    static constexpr auto stream_convert = br2nl_html_stream_convert;
-    static constexpr auto finish = br2nl_html_stream_finish;
-};
+using DefaultMode =
+    Mode<br2nl_stream, BR2NL_HELD_MAX, br2nl_convert, br2nl_stream_init, br2nl_stream_convert, br2nl_stream_finish>;
+using HtmlMode = Mode<br2nl_html_stream, BR2NL_HTML_HELD_MAX, br2nl_html_convert, br2nl_html_stream_init,
+                      br2nl_html_stream_convert, br2nl_html_stream_finish>;
 
 template <typename Mode>
 std::string convert_whole(const std::string& text, bool in_place) {

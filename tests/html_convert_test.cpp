@@ -1,4 +1,5 @@
-// The HTML mode's conversion calls against the plain reference of the rule:
+// The HTML mode's conversion calls against the plain reference of the rule,
+// on every block path, natively where the processor has it and emulated:
 // whole, in place, and through every split of a stream, on inputs dense
 // in what the rule tells apart. Short inputs are cut in every way, longer
 // ones at every single position or at random; after each piece, the
@@ -13,6 +14,7 @@
 
 #include "br2nl.h"
 #include "html/tag_length.h"
+#include "testing/block_copiers.h"
 #include "testing/html_conversions.h"
 #include "testing/html_examples.h"
 #include "testing/html_reference.h"
@@ -125,7 +127,12 @@ void expect_holding_only_an_undecided_tag(const br2nl_html_stream& stream, const
     ASSERT_TRUE(same_bytes(html_joined(outputs) + std::string(rest, n), reference_html(so_far)));
 }
 
-TEST(HtmlConvert, WritesWhatTheReferenceWrites) {
+class HtmlConvertTest : public ::testing::TestWithParam<Copier> {
+  protected:
+    void SetUp() override { use_or_skip(GetParam()); }
+};
+
+TEST_P(HtmlConvertTest, WritesWhatTheReferenceWrites) {
     std::mt19937 rng(7);
     for (const Input& input : inputs()) {
         const std::string& text = input.text;
@@ -148,6 +155,37 @@ TEST(HtmlConvert, WritesWhatTheReferenceWrites) {
         }
     }
 }
+
+// Each of a few tokens at every place of plain texts of up to two AVX-512
+// steps and their lookahead: every place relative to a block's end, a
+// step's end and the text's end, where the blocks hand over to the last
+// block and the recogniser meets the end. Cut at the token, in it and
+// behind it, where a piece's end may leave it undecided.
+TEST_P(HtmlConvertTest, ATokenAtEveryPlaceOfABlockAndOfTheEnd) {
+    const std::string kTokens[] = {"<br/>", "</Br a='>'>", "<b", "</", "<", "<x<bR\t>", std::string(1, '\0')};
+    for (std::size_t size = 0; size <= 2 * 64 + 4; ++size) {
+        for (const std::string& token : kTokens) {
+            for (std::size_t at = 0; at <= size; ++at) {
+                std::string text(size, 'p');
+                text.insert(at, token);
+                const std::string want = reference_html(text);
+                const std::string label = ::testing::PrintToString(token) + " at " + std::to_string(at) + " of " +
+                                          std::to_string(text.size());
+                ASSERT_TRUE(same_bytes(html_convert_whole(text), want)) << label;
+                ASSERT_TRUE(same_bytes(html_convert_whole_in_place(text), want)) << label << ", in place";
+                for (const std::size_t cut : {at, at + 1, at + token.size() - 1, at + token.size()}) {
+                    const std::vector<std::size_t> sizes = {cut, text.size() - cut};
+                    ASSERT_TRUE(same_bytes(html_joined(html_convert_in_pieces(text, sizes)), want))
+                        << label << ", cut at " << cut;
+                    ASSERT_TRUE(same_bytes(html_convert_in_pieces_in_place(text, sizes), want))
+                        << label << ", cut at " << cut << " in place";
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, HtmlConvertTest, ::testing::ValuesIn(kCopiers), copier_param_name);
 
 // A null pointer the call would read or write through is reported, and
 // nothing changes: the stream's held bytes stay for the next proper call.

@@ -1,5 +1,6 @@
 // The HTML mode's recogniser against the plain reference of the rule, and
-// the rule's examples against the reference and every conversion call.
+// the rule's examples against the reference and every conversion call on
+// every block path.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "html/tag_length.h"
+#include "testing/block_copiers.h"
 #include "testing/html_conversions.h"
 #include "testing/html_examples.h"
 #include "testing/html_reference.h"
@@ -14,7 +16,12 @@
 namespace br2nl::testing {
 namespace {
 
-TEST(HtmlExamples, TheReferenceAndEveryCallAgree) {
+class HtmlExamplesTest : public ::testing::TestWithParam<Copier> {
+  protected:
+    void SetUp() override { use_or_skip(GetParam()); }
+};
+
+TEST_P(HtmlExamplesTest, TheReferenceAndEveryCallAgree) {
     for (const HtmlExample& example : html_examples()) {
         const std::string& in = example.in;
         ASSERT_EQ(reference_html(in), example.out) << "reference, " << in;
@@ -27,6 +34,8 @@ TEST(HtmlExamples, TheReferenceAndEveryCallAgree) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, HtmlExamplesTest, ::testing::ValuesIn(kCopiers), copier_param_name);
 
 // Bytes that lead every state of the recogniser somewhere else, and two
 // that are ordinary everywhere.

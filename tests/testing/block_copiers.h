@@ -35,7 +35,8 @@ inline void use_or_skip(const Copier& c) {
         const BlockCopiers* emulated = yy_block_copiers(c.path, c.how);
         ASSERT_NE(emulated, nullptr) << copier_name(c) << " cannot be chosen";
         const BlockCopiers* native = yy_block_copiers(c.path, Instructions::NATIVE);
-        ASSERT_TRUE(!native || (emulated->copy != native->copy && emulated->copy_to_end != native->copy_to_end))
+        ASSERT_TRUE(!native || (emulated->copy != native->copy && emulated->copy_to_end != native->copy_to_end &&
+                                emulated->copy_html != native->copy_html))
             << copier_name(c) << " is the native copier";
     }
     if (!yy_use_block_path(c.path, c.how)) GTEST_SKIP() << copier_name(c) << " does not run on this processor";
