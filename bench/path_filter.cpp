@@ -21,9 +21,8 @@ int list_paths() {
     std::copy(std::begin(br2nl::BLOCK_PATH_TABLE), std::end(br2nl::BLOCK_PATH_TABLE), rows.begin());
     // Not stable_sort, which allocates: against musl the program links no
     // C++ runtime.
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        return a.rank != b.rank ? a.rank > b.rank : a.path < b.path;
-    });
+    std::sort(rows.begin(), rows.end(),
+              [](const auto& a, const auto& b) { return a.rank != b.rank ? a.rank > b.rank : a.path < b.path; });
     for (const br2nl::BlockPathRow& row : rows)
         if (br2nl::yy_block_copiers(row.path) && std::puts(row.name) < 0) return 1;
     return 0;

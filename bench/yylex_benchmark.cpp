@@ -72,28 +72,44 @@ const std::string& real_html() {
 }
 
 std::string make_text(Text kind, std::size_t size) {
-    static const std::vector<std::string> kTagPieces = {
-        " ", " ", " ", "the", "of", "and", "text", "line", "<p>", "</p>", "<b>", "</b>", "<br>",
-        "<br>", "<BR>", "<Br>", "<br >", "<i>", "</i>", "\n", ".", "a"};
-    static const std::vector<std::string> kPlainPieces = {
-        " ", " ", " ", "the", "of", "and", "text", "line", "scanner", "break", "\n", ".", "a", "br"};
-    static const std::vector<std::string> kPartialPieces = {
-        "<", "<b", "<br", "<B", "<BR", "<Br", "<br>", "<BR>", "r>", ">", "x", "word", " "};
+    static const std::vector<std::string> kTagPieces = {" ",     " ",    " ",    "the",  "of",   "and",  "text", "line",
+                                                        "<p>",   "</p>", "<b>",  "</b>", "<br>", "<br>", "<BR>", "<Br>",
+                                                        "<br >", "<i>",  "</i>", "\n",   ".",    "a"};
+    static const std::vector<std::string> kPlainPieces = {" ",    " ",       " ",     "the", "of", "and", "text",
+                                                          "line", "scanner", "break", "\n",  ".",  "a",   "br"};
+    static const std::vector<std::string> kPartialPieces = {"<",    "<b", "<br", "<B", "<BR",  "<Br", "<br>",
+                                                            "<BR>", "r>", ">",   "x",  "word", " "};
     std::mt19937 rng(1);
     std::string s;
     while (s.size() < size) {
         switch (kind) {
-        case Text::kTags: s += kTagPieces[rng() % kTagPieces.size()]; break;
-        case Text::kPlain: s += kPlainPieces[rng() % kPlainPieces.size()]; break;
-        case Text::kPartialTags: s += kPartialPieces[rng() % kPartialPieces.size()]; break;
-        case Text::kRandomBytes: s += static_cast<char>(rng() & 0xff); break;
+        case Text::kTags:
+            s += kTagPieces[rng() % kTagPieces.size()];
+            break;
+        case Text::kPlain:
+            s += kPlainPieces[rng() % kPlainPieces.size()];
+            break;
+        case Text::kPartialTags:
+            s += kPartialPieces[rng() % kPartialPieces.size()];
+            break;
+        case Text::kRandomBytes:
+            s += static_cast<char>(rng() & 0xff);
+            break;
         case Text::kUtf16:
             for (char c : kTagPieces[rng() % kTagPieces.size()]) s += {c, '\0'};
             break;
-        case Text::kRealHtml: s += real_html(); break;
-        case Text::kOpenValues: s += rng() % 2 ? "<br a=\"" : "<br a=\">\" "; break;
-        case Text::kOpenNames: s += "<br \"x"; break;
-        case Text::kBoundTags: s += br2nl::testing::html_tag_of_length(255 + rng() % 3); break;
+        case Text::kRealHtml:
+            s += real_html();
+            break;
+        case Text::kOpenValues:
+            s += rng() % 2 ? "<br a=\"" : "<br a=\">\" ";
+            break;
+        case Text::kOpenNames:
+            s += "<br \"x";
+            break;
+        case Text::kBoundTags:
+            s += br2nl::testing::html_tag_of_length(255 + rng() % 3);
+            break;
         }
     }
     s.resize(size);
@@ -249,21 +265,19 @@ void register_html_benchmarks(bool real) {
                 br2nl::yy_use_block_path(path);
                 BM_Convert(state, Text::kRealHtml, false);
             })->Arg(kLargest);
-            benchmark::RegisterBenchmark(("BM_HtmlConvert/" + at + "real_html").c_str(),
-                                         [path](benchmark::State& state) {
-                                             br2nl::yy_use_block_path(path);
-                                             BM_HtmlConvert(state, Text::kRealHtml);
-                                         })
-                ->Arg(kLargest);
+            benchmark::RegisterBenchmark(("BM_HtmlConvert/" + at + "real_html").c_str(), [path](
+                                                                                             benchmark::State& state) {
+                br2nl::yy_use_block_path(path);
+                BM_HtmlConvert(state, Text::kRealHtml);
+            })->Arg(kLargest);
             continue;
         }
         for (const auto& text : texts)
-            benchmark::RegisterBenchmark(("BM_HtmlConvert/" + at + text.name).c_str(),
-                                         [path, kind = text.kind](benchmark::State& state) {
-                                             br2nl::yy_use_block_path(path);
-                                             BM_HtmlConvert(state, kind);
-                                         })
-                ->Arg(kLargest);
+            benchmark::RegisterBenchmark(("BM_HtmlConvert/" + at + text.name).c_str(), [path, kind = text.kind](
+                                                                                           benchmark::State& state) {
+                br2nl::yy_use_block_path(path);
+                BM_HtmlConvert(state, kind);
+            })->Arg(kLargest);
     }
 }
 
@@ -289,21 +303,18 @@ void register_benchmarks() {
             for (bool in_place : {false, true}) {
                 const std::string convert = std::string(in_place ? "BM_ConvertInPlace/" : "BM_Convert/") +
                                             br2nl::yy_block_path_name(path) + "/" + text.name;
-                benchmark::RegisterBenchmark(convert.c_str(),
-                                             [path, kind = text.kind, in_place](benchmark::State& state) {
-                                                 br2nl::yy_use_block_path(path);
-                                                 BM_Convert(state, kind, in_place);
-                                             })
-                    ->Arg(kLargest);
+                benchmark::RegisterBenchmark(convert.c_str(), [path, kind = text.kind,
+                                                               in_place](benchmark::State& state) {
+                    br2nl::yy_use_block_path(path);
+                    BM_Convert(state, kind, in_place);
+                })->Arg(kLargest);
             }
         }
         const std::string short_strings = std::string("BM_ConvertShort/") + br2nl::yy_block_path_name(path);
-        benchmark::RegisterBenchmark(short_strings.c_str(),
-                                     [path](benchmark::State& state) {
-                                         br2nl::yy_use_block_path(path);
-                                         BM_OneCall<convert>(state);
-                                     })
-            ->ArgsProduct({kShortStrings});
+        benchmark::RegisterBenchmark(short_strings.c_str(), [path](benchmark::State& state) {
+            br2nl::yy_use_block_path(path);
+            BM_OneCall<convert>(state);
+        })->ArgsProduct({kShortStrings});
     }
     benchmark::RegisterBenchmark("BM_Memcpy", BM_OneCall<copy_bytes>)->ArgsProduct({kShortStrings})->Arg(kLargest);
     benchmark::RegisterBenchmark("BM_MemcpyInlined", BM_OneCall<copy_64_bytes>)->Arg(kInlinedCopy);

@@ -71,11 +71,10 @@ inline constexpr std::size_t BLOCK_SIZE_MAX = 64;
 // spelled out: g++ exports explicit specializations despite
 // -fvisibility=hidden.
 template <BlockPath P, Instructions H>
-__attribute__((visibility("hidden"))) Copied copy_blocks(char* in, const char* limit, const char* text_end,
-                                                         char* out);
+__attribute__((visibility("hidden"))) Copied copy_blocks(char* in, const char* limit, const char* text_end, char* out);
 template <BlockPath P, Instructions H>
-__attribute__((visibility("hidden"))) std::size_t copy_blocks_to_end(const char* text, char* in,
-                                                                     const char* text_end, char* out);
+__attribute__((visibility("hidden"))) std::size_t copy_blocks_to_end(const char* text, char* in, const char* text_end,
+                                                                     char* out);
 
 template <BlockPath P, Instructions H>
 __attribute__((visibility("hidden"))) Copied copy_blocks_html(const char* text, char* in, const char* text_end,

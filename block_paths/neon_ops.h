@@ -145,9 +145,9 @@ struct PortableNeon {
         std::memcpy(x.b, p, 16);
         return x;
     }
-    static void store(char* p, Bytes x) { std::memcpy(p, x.b, 16); }  // ST1 {v.16b}
+    static void store(char* p, Bytes x) { std::memcpy(p, x.b, 16); }     // ST1 {v.16b}
     static void store_half(char* p, Half x) { std::memcpy(p, x.b, 8); }  // ST1 {v.8b}
-    static Bytes dup(char byte) {  // DUP v.16b
+    static Bytes dup(char byte) {                                        // DUP v.16b
         Bytes x;
         std::memset(x.b, static_cast<unsigned char>(byte), 16);
         return x;
@@ -214,7 +214,8 @@ struct PortableNeon {
         }
         return x;
     }
-private:
+
+  private:
     // The lanes of a and then b, each a Wide, saturated to half its width.
     template <class Wide>
     static Bytes narrowed(Bytes a, Bytes b) {

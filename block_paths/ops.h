@@ -103,9 +103,9 @@ concept PacksKeptBytes = requires(const char* p, char* out, std::uint64_t mask) 
 // b, c, d): a number that is 0 exactly when no lane of the four is set.
 template <class Ops>
 concept MasksFourBlocks = requires(const char* p) {
-    requires std::is_same_v<
-        decltype(Ops::mask_of_4(Ops::tag_lanes(p), Ops::tag_lanes(p), Ops::tag_lanes(p), Ops::tag_lanes(p))),
-        std::uint64_t>;
+    requires std::is_same_v<decltype(Ops::mask_of_4(Ops::tag_lanes(p), Ops::tag_lanes(p), Ops::tag_lanes(p),
+                                                    Ops::tag_lanes(p))),
+                            std::uint64_t>;
     requires std::is_same_v<decltype(Ops::any_of_4(Ops::lanes_equal(p, TAG_BEGIN), Ops::lanes_equal(p, TAG_BEGIN),
                                                    Ops::lanes_equal(p, TAG_BEGIN), Ops::lanes_equal(p, TAG_BEGIN))),
                             std::uint64_t>;

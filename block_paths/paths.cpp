@@ -20,10 +20,13 @@ struct X86Feature {
     bool (*supported)();
 };
 
-#define BR2NL_X86_FEATURE(name) {name, [] { return __builtin_cpu_supports(name) != 0; }}
+#define BR2NL_X86_FEATURE(name)                                \
+    {                                                          \
+        name, [] { return __builtin_cpu_supports(name) != 0; } \
+    }
 constexpr X86Feature X86_FEATURES[] = {
-    BR2NL_X86_FEATURE("sse2"),     BR2NL_X86_FEATURE("avx2"),     BR2NL_X86_FEATURE("bmi"),
-    BR2NL_X86_FEATURE("popcnt"),   BR2NL_X86_FEATURE("avx512f"),  BR2NL_X86_FEATURE("avx512bw"),
+    BR2NL_X86_FEATURE("sse2"),        BR2NL_X86_FEATURE("avx2"),    BR2NL_X86_FEATURE("bmi"),
+    BR2NL_X86_FEATURE("popcnt"),      BR2NL_X86_FEATURE("avx512f"), BR2NL_X86_FEATURE("avx512bw"),
     BR2NL_X86_FEATURE("avx512vbmi2"),
 };
 #undef BR2NL_X86_FEATURE

@@ -94,7 +94,8 @@ template <class C, class Of>
 constexpr std::array<RowCopiersOf<C>, BLOCK_PATH_COUNT> copiers_of_rows(Of of) {
     return [of]<std::size_t... I>(std::index_sequence<I...>) {
         return std::array<RowCopiersOf<C>, BLOCK_PATH_COUNT>{copiers_of_row<C, I>(of)...};
-    }(std::make_index_sequence<BLOCK_PATH_COUNT>());
+    }
+    (std::make_index_sequence<BLOCK_PATH_COUNT>());
 }
 
 constexpr const BlockPathRow& block_path_row(BlockPath path) {

@@ -42,7 +42,8 @@ constexpr int WORDS_BEFORE_A_LONG_RUN = 4;
 // or lies at least a word before it, or in another buffer.
 bool word_fits(const char* in, const char* out, const char* limit, const char* text_end) {
     const std::uintptr_t behind = reinterpret_cast<std::uintptr_t>(in) - reinterpret_cast<std::uintptr_t>(out);
-    return limit - in > 8 && text_end - in >= static_cast<std::ptrdiff_t>(8 + TAG_LENGTH) && (behind == 0 || behind >= 8);
+    return limit - in > 8 && text_end - in >= static_cast<std::ptrdiff_t>(8 + TAG_LENGTH) &&
+           (behind == 0 || behind >= 8);
 }
 
 }  // namespace

@@ -55,8 +55,7 @@ constexpr MatchResult match_classes(const YY_CHAR* classes, std::size_t n, bool 
     yy_state_type s = 1;
     MatchResult last_accepting{};
     for (std::size_t i = 0; i < n; ++i) {
-        if (yy_accept[static_cast<std::size_t>(s)] != 0)
-            last_accepting = {yy_accept[static_cast<std::size_t>(s)], i};
+        if (yy_accept[static_cast<std::size_t>(s)] != 0) last_accepting = {yy_accept[static_cast<std::size_t>(s)], i};
         s = yy_transition(s, classes[i]);
         if (yy_base[static_cast<std::size_t>(s)] == JAM_BASE) {
             if (yy_accept[static_cast<std::size_t>(s)] != 0) return {yy_accept[static_cast<std::size_t>(s)], i + 1};

@@ -73,7 +73,8 @@ struct WordOps {
 
     static std::uint64_t equal(const char* p, char byte) {
         std::uint64_t mask = 0;
-        for (std::size_t w = 0; w < WORDS; ++w) mask |= top_bits(zero_bytes(load_8(p + 8 * w) ^ repeated(byte))) << (8 * w);
+        for (std::size_t w = 0; w < WORDS; ++w)
+            mask |= top_bits(zero_bytes(load_8(p + 8 * w) ^ repeated(byte))) << (8 * w);
         return mask;
     }
 

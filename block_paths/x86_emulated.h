@@ -40,7 +40,7 @@ struct EmulatedX86 {
         return v;
     }
     static void store(char* p, Vec v) { std::memcpy(p, v.b, W); }  // MOVDQU
-    static Vec bytes(char c) {                                       // PBROADCASTB
+    static Vec bytes(char c) {                                     // PBROADCASTB
         Vec v;
         std::memset(v.b, static_cast<unsigned char>(c), W);
         return v;
@@ -136,8 +136,8 @@ struct EmulatedX86 {
         std::memcpy(v.b + 16, upper.b, 16);
         return v;
     }
-    static EmulatedVec<16> lower(Vec v) { return half_at(v, 0); }    // the register's lower half
-    static EmulatedVec<16> upper(Vec v) { return half_at(v, 16); }   // VEXTRACTI128
+    static EmulatedVec<16> lower(Vec v) { return half_at(v, 0); }   // the register's lower half
+    static EmulatedVec<16> upper(Vec v) { return half_at(v, 16); }  // VEXTRACTI128
     // The lanes of a wider type are the code units stored there, as the
     // processor reads them where it runs.
     static Vec narrow_16(Vec a, Vec b) {  // PACKUSWB; on 32 and 64 bytes, VPERMQ behind it
@@ -170,7 +170,7 @@ struct EmulatedX86 {
             if (stored >> i & 1) p[i] = static_cast<char>(v.b[i]);
     }
 
-private:
+  private:
     // Lane i of v, a From, saturated to a To.
     template <class From, class To>
     static To saturated(const Vec& v, std::size_t i) {
@@ -217,7 +217,7 @@ using Ops = X86Ops<EmulatedX86<Shape::WIDTH>, Shape, Instructions::EMULATED>;
                   br2nl::emulated_x86::copy_html_to_end<br2nl::emulated_x86::Ops<SHAPE>>)
 
 // The same for the code-unit copiers (code_units.h).
-#define BR2NL_EMULATED_X86_CODE_UNIT_COPIERS(PATH, SHAPE)                    \
+#define BR2NL_EMULATED_X86_CODE_UNIT_COPIERS(PATH, SHAPE)                             \
     BR2NL_CODE_UNIT_COPIERS(PATH, br2nl::Instructions::EMULATED, br2nl::emulated_x86, \
                             br2nl::emulated_x86::X86Units<br2nl::EmulatedX86<SHAPE::WIDTH>>)
 

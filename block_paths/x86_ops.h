@@ -64,18 +64,14 @@ struct X86Ops {
     // tag's middle bytes: the middle bytes take two compares, an or and an
     // exclusive or where comparing each tag's own takes four compares and
     // their ands, and the loop keeps two constants fewer in registers.
-    BR2NL_INLINE static std::uint64_t tags(const char* p)
-        requires Shape::TAGS_BY_CASE
-    {
+    BR2NL_INLINE static std::uint64_t tags(const char* p) requires Shape::TAGS_BY_CASE {
         return tags_of(L::load(p), L::load(p + 1), L::load(p + 2), L::load(p + 3));
     }
 
     // The last block of a text has no bytes behind it: the block moved by
     // one to three lanes stands for them, zeros shifted in, which no tag
     // holds.
-    BR2NL_INLINE static std::uint64_t last_tags(const char* p)
-        requires Shape::TAGS_BY_CASE
-    {
+    BR2NL_INLINE static std::uint64_t last_tags(const char* p) requires Shape::TAGS_BY_CASE {
         const Vec first = L::load(p);
         return tags_of(first, L::template shifted<1>(first), L::template shifted<2>(first),
                        L::template shifted<3>(first));
@@ -119,16 +115,15 @@ struct X86Ops {
 
     // Each tag keeps its newline, so a block with a tag keeps a byte and the
     // shift is less than 64.
-    BR2NL_INLINE static std::size_t pack_kept(const char* in, std::uint64_t tags, std::uint64_t keep, char* out)
-        requires(Shape::PACK == X86Pack::BY_COMPRESS)
-    {
+    BR2NL_INLINE static std::size_t pack_kept(const char* in, std::uint64_t tags, std::uint64_t keep,
+                                              char* out) requires(Shape::PACK == X86Pack::BY_COMPRESS) {
         const auto kept = static_cast<std::size_t>(L::popcount(keep));
         const std::uint64_t stored = ~std::uint64_t{0} >> (64 - kept);
         L::store_first(out, stored, L::compress(keep, newlined(in, tags)));
         return kept;
     }
 
-private:
+  private:
     // One of pack_8()'s steps in both halves at once, as the 64-bit shift
     // stays within its half: the bytes `movers` picks move SHIFT places
     // toward the front, over the bytes there, which are left out. The
@@ -177,8 +172,7 @@ private:
     // upper 8. The four runs are stored behind each other; where each
     // begins is a count of the keep mask's bits below it, so that no store
     // waits for another.
-    BR2NL_INLINE static std::size_t pack_by_shuffle(const char* in, std::uint64_t tags, std::uint64_t keep,
-                                                    char* out) {
+    BR2NL_INLINE static std::size_t pack_by_shuffle(const char* in, std::uint64_t tags, std::uint64_t keep, char* out) {
         static_assert(WIDTH == 32);
         const Vec newlined = L::blend(lanes_of(tags), L::load(in), L::bytes('\n'));
         const auto kept = static_cast<unsigned>(keep);

@@ -106,8 +106,7 @@ ReadResult read_in_mode(std::FILE* in, char* dest, int limit, int mode, bool han
     // would vanish without a word.
     if (std::fwide(in, 0) > 0) return {0, Stopped::INPUT};
     if (mode == READ_AVAILABLE) return read_available(in, dest, limit, handed_over);
-    return mode == READ_BLOCKS ? read_block(in, dest, limit, handed_over)
-                               : read_line(in, dest, limit, handed_over);
+    return mode == READ_BLOCKS ? read_block(in, dest, limit, handed_over) : read_line(in, dest, limit, handed_over);
 }
 
 // Reads at most `limit` (at least 1) bytes from yyin into `dest` in the

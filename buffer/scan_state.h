@@ -27,12 +27,12 @@ inline constexpr int READ_AVAILABLE = 2;  // what has arrived (yy_set_partial_re
 inline constexpr int DEFAULT_BUFFER_SIZE = 16384;
 
 extern YY_BUFFER_STATE yy_current_buffer;  // null: no buffer is current
-extern char* yy_c_buf_p;  // scan position; between tokens it holds the NUL ending yytext
-extern char yy_hold_char;  // the byte that NUL displaced
-extern int yy_n_chars;     // valid bytes in the current store
-extern int yy_init;        // 1 until yylex() has initialised the scanner
-extern int yy_start;       // the start state; 1 once yylex() has run
-extern int yy_did_buffer_switch_on_eof;  // set by every switch, cleared before yywrap()
+extern char* yy_c_buf_p;                   // scan position; between tokens it holds the NUL ending yytext
+extern char yy_hold_char;                  // the byte that NUL displaced
+extern int yy_n_chars;                     // valid bytes in the current store
+extern int yy_init;                        // 1 until yylex() has initialised the scanner
+extern int yy_start;                       // the start state; 1 once yylex() has run
+extern int yy_did_buffer_switch_on_eof;    // set by every switch, cleared before yywrap()
 
 }  // namespace br2nl
 

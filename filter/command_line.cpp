@@ -45,23 +45,23 @@ CommandLine read_command_line(int argc, char** argv) {
     // as argv[0] does.
     for (int option; (option = getopt_long(argc, argv, "i::", long_options, nullptr)) != -1;) {
         switch (option) {
-            case 'i':
-                line.in_place = true;
-                // "--in-place=" names no backup, as with sed: a backup under
-                // the file's own name would be the file.
-                line.backup_suffix = optarg && *optarg ? optarg : nullptr;
-                break;
-            case 'H':
-                line.mode = ConversionMode::HTML;
-                break;
-            case 'h':
-                line.request = Request::HELP;
-                return line;
-            case 'v':
-                line.request = Request::VERSION;
-                return line;
-            default:
-                return usage_error(line);
+        case 'i':
+            line.in_place = true;
+            // "--in-place=" names no backup, as with sed: a backup under
+            // the file's own name would be the file.
+            line.backup_suffix = optarg && *optarg ? optarg : nullptr;
+            break;
+        case 'H':
+            line.mode = ConversionMode::HTML;
+            break;
+        case 'h':
+            line.request = Request::HELP;
+            return line;
+        case 'v':
+            line.request = Request::VERSION;
+            return line;
+        default:
+            return usage_error(line);
         }
     }
     line.operands = argv + optind;

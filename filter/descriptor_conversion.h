@@ -18,9 +18,9 @@ using WriteCall = ssize_t (*)(int fd, const void* bytes, std::size_t count);
 
 struct Transfer {
     enum class Failed { NOTHING, READ, WRITE } failed;
-    int error;               // errno of the failed call
-    std::uint64_t bytes_in;  // read from the input
-    std::uint64_t bytes_out; // written, the held bytes of a tag not counted
+    int error;                // errno of the failed call
+    std::uint64_t bytes_in;   // read from the input
+    std::uint64_t bytes_out;  // written, the held bytes of a tag not counted
 };
 
 // As large as the buffer the filter reads standard input into: one read

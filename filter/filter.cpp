@@ -36,9 +36,7 @@ int report_output_failure() {
 // only now, when the stream's buffer goes out, must not be reported as
 // success either. Returns 2 for such a failure, after saying so, and 0
 // otherwise.
-int flush_output(std::FILE* out) {
-    return std::fflush(out) != 0 || std::ferror(out) ? report_output_failure() : 0;
-}
+int flush_output(std::FILE* out) { return std::fflush(out) != 0 || std::ferror(out) ? report_output_failure() : 0; }
 
 // No operand and a lone "-" both mean standard input, read as a pipeline
 // has always had it: with partial reads, line by line from a terminal,
@@ -115,16 +113,16 @@ int convert_each_in_place(const CommandLine& line) {
 int run_filter(int argc, char** argv) {
     const CommandLine line = read_command_line(argc, argv);
     switch (line.request) {
-        case Request::HELP:
-            print_usage(line.program);
-            return flush_output(stdout);
-        case Request::VERSION:
-            print_version();
-            return flush_output(stdout);
-        case Request::BAD_USAGE:
-            return 2;
-        case Request::CONVERT:
-            break;
+    case Request::HELP:
+        print_usage(line.program);
+        return flush_output(stdout);
+    case Request::VERSION:
+        print_version();
+        return flush_output(stdout);
+    case Request::BAD_USAGE:
+        return 2;
+    case Request::CONVERT:
+        break;
     }
     if (line.in_place) return convert_each_in_place(line);
     return reads_standard_input_alone(line) ? convert_standard_input(line) : convert_files(line);

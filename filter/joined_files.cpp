@@ -51,7 +51,8 @@ JoinedResult convert_joined_files(const char* program, char* const* names, int c
         result.output_failed = outcome == Outcome::OUTPUT_FAILED;
         if (!is_stdin) close(fd);
     }
-    if (!result.output_failed) result.output_failed = write_held_bytes(stream.conversion(), STDOUT_FILENO, ::write) != 0;
+    if (!result.output_failed)
+        result.output_failed = write_held_bytes(stream.conversion(), STDOUT_FILENO, ::write) != 0;
     return result;
 }
 

@@ -87,8 +87,8 @@ std::string convert_in_pieces(const std::string& text, const std::vector<std::si
     std::size_t at = 0;
     for (std::size_t size : sizes) {
         if (in_place) {
-            const std::size_t n = Mode::stream_convert(&stream, block.data() + out.size(),
-                                                       block.data() + Mode::HELD_MAX + at, size);
+            const std::size_t n =
+                Mode::stream_convert(&stream, block.data() + out.size(), block.data() + Mode::HELD_MAX + at, size);
             if (out.size() + n > at + size) fail("the output overtook the input");
             out.append(block.data() + out.size(), n);
         } else {
@@ -142,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (html) {
         const std::string whole = convert_whole<HtmlMode>(text, whole_in_place);
-        if (convert_in_pieces<HtmlMode>(text, sizes, pieces_in_place) != whole) fail("the pieces differ from the whole");
+        if (convert_in_pieces<HtmlMode>(text, sizes, pieces_in_place) != whole)
+            fail("the pieces differ from the whole");
         if (br2nl::testing::reference_html(text) != whole) fail("the whole differs from the reference");
         return 0;
     }

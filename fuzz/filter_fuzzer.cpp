@@ -47,9 +47,9 @@ constexpr int kTinyStore = 64;
 constexpr std::size_t kMaxPieces = 4;
 
 enum class Delivery {
-    kStream,      // yyin set, the first yylex() creates its default buffer
-    kHostBuffer,  // yy_create_buffer() of the chosen capacity on the stream
-    kTerminal,    // the same, read one line per refill as from a terminal
+    kStream,        // yyin set, the first yylex() creates its default buffer
+    kHostBuffer,    // yy_create_buffer() of the chosen capacity on the stream
+    kTerminal,      // the same, read one line per refill as from a terminal
     kPartialReads,  // the same, reading what has arrived through a stdio
                     // buffer of the store's size, so that refills are short
     kScanBytes,
@@ -73,7 +73,7 @@ struct Run {
     int path;  // block_path_choice.h
     Delivery delivery;
     int capacity;
-    SourceScript script;      // for every stream; fail_at only for the last piece's
+    SourceScript script;  // for every stream; fail_at only for the last piece's
     std::vector<std::string> pieces;
     std::vector<Next> nexts;  // nexts[i - 1]: how piece i follows
     Failure failure;
@@ -187,10 +187,18 @@ Run decode(FuzzedDataProvider& provider) {
     r.path = provider.ConsumeIntegralInRange(0, kBlockPaths - 1);
     r.delivery = provider.ConsumeEnum<Delivery>();
     switch (provider.ConsumeIntegralInRange(0, 3)) {
-    case 0: r.capacity = br2nl::DEFAULT_BUFFER_SIZE; break;
-    case 1: r.capacity = provider.ConsumeIntegralInRange(1, 8); break;  // the store grows
-    case 2: r.capacity = provider.ConsumeIntegralInRange(9, 16383); break;
-    default: r.capacity = provider.ConsumeIntegralInRange(16385, 65536); break;
+    case 0:
+        r.capacity = br2nl::DEFAULT_BUFFER_SIZE;
+        break;
+    case 1:
+        r.capacity = provider.ConsumeIntegralInRange(1, 8);
+        break;  // the store grows
+    case 2:
+        r.capacity = provider.ConsumeIntegralInRange(9, 16383);
+        break;
+    default:
+        r.capacity = provider.ConsumeIntegralInRange(16385, 65536);
+        break;
     }
     const auto pieces = provider.ConsumeIntegralInRange<std::size_t>(1, kMaxPieces);
     for (std::size_t i = 1; i < pieces; ++i) r.nexts.push_back(provider.ConsumeEnum<Next>());
@@ -283,10 +291,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // after the pieces of it that earlier refills took.
         const std::string delivered = r.pieces[last].substr(0, r.script.fail_at);
         const std::string most = before_last + reference_br2nl(without_tag_beginning(delivered));
-        const std::string least =
-            line_by_line(r, last)
-                ? before_last + reference_br2nl(delivered.substr(0, delivered.rfind('\n') + 1))
-                : most;
+        const std::string least = line_by_line(r, last)
+                                      ? before_last + reference_br2nl(delivered.substr(0, delivered.rfind('\n') + 1))
+                                      : most;
         if (!fatal || std::string(fatal) != "input in scanner failed") fail("no read failure reported");
         if (out.compare(0, least.size(), least) != 0 || out.size() > most.size() ||
             most.compare(0, out.size(), out) != 0)

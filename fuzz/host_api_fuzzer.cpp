@@ -53,10 +53,10 @@ using br2nl::yy_current_buffer;
 using namespace br2nl::testing;
 using namespace br2nl::fuzzing;
 
-constexpr std::size_t kMaxText = 64;      // per string, bytes or block: tags, not volume
+constexpr std::size_t kMaxText = 64;       // per string, bytes or block: tags, not volume
 constexpr std::size_t kMaxStream = 40000;  // crosses the 8192-byte read and the default store
 constexpr std::size_t kMaxBuffers = 8;
-constexpr int kMaxCapacity = 8;           // small capacities make stores grow
+constexpr int kMaxCapacity = 8;  // small capacities make stores grow
 constexpr int kMaxHookContinuations = 4;
 
 // A refill keeps an unfinished tag of up to 3 bytes ("<br"), reads at least
@@ -91,11 +91,11 @@ struct Stream {
 
 struct Buffer {
     YY_BUFFER_STATE handle;
-    bool memory;          // never refilled: its text is all there is
-    bool fresh;           // its next scan takes over yyin into its record
-    std::string left;     // memory: the text the scan position has left
-    std::string saved;    // memory: the text the record's saved position has left
-    std::FILE* stream;    // the stream the record names
+    bool memory;                         // never refilled: its text is all there is
+    bool fresh;                          // its next scan takes over yyin into its record
+    std::string left;                    // memory: the text the scan position has left
+    std::string saved;                   // memory: the text the record's saved position has left
+    std::FILE* stream;                   // the stream the record names
     std::unique_ptr<std::string> block;  // the caller's block of yy_scan_buffer()
 };
 
@@ -444,11 +444,11 @@ class Session {
     std::vector<Buffer> buffers_;
     std::vector<std::unique_ptr<Stream>> streams_;
     std::FILE* model_yyin_ = nullptr;  // what the model says yyin holds
-    std::vector<std::FILE*> sinks_;   // every yyout so far; the last is current
+    std::vector<std::FILE*> sinks_;    // every yyout so far; the last is current
     std::vector<std::string> sink_contents_;
     std::vector<std::string> expected_;  // per sink
-    bool failed_ = false;  // the scan meets a failing stream
-    bool ended_ = false;   // a fatal error ended the session
+    bool failed_ = false;                // the scan meets a failing stream
+    bool ended_ = false;                 // a fatal error ended the session
 };
 
 }  // namespace

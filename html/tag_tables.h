@@ -35,26 +35,26 @@ using HtmlClass = std::uint8_t;
 // bytes 128-255 included, is ordinary inside a tag.
 enum : HtmlClass {
     HC_OTHER,
-    HC_LT,     // '<'
-    HC_SLASH,  // '/'
-    HC_B,      // 'b', 'B'
-    HC_R,      // 'r', 'R'
-    HC_SPACE,  // TAB, LF, FF, CR, SPACE
-    HC_GT,     // '>'
-    HC_EQUALS, // '='
-    HC_DQUOTE, // '"'
-    HC_SQUOTE, // '\''
+    HC_LT,      // '<'
+    HC_SLASH,   // '/'
+    HC_B,       // 'b', 'B'
+    HC_R,       // 'r', 'R'
+    HC_SPACE,   // TAB, LF, FF, CR, SPACE
+    HC_GT,      // '>'
+    HC_EQUALS,  // '='
+    HC_DQUOTE,  // '"'
+    HC_SQUOTE,  // '\''
     HTML_CLASS_COUNT
 };
 
 // States; 0 is no state. HTML_TAG and HTML_JAM end the recogniser.
 enum : HtmlState {
     HTML_NO_STATE,
-    HTML_START,             // before the '<'
-    HTML_TAG_OPEN,          // "<"
-    HTML_END_TAG_OPEN,      // "</"
-    HTML_NAME_B,            // "<b", "</B", ...
-    HTML_NAME_BR,           // "<br": only '>', whitespace or '/' goes on
+    HTML_START,         // before the '<'
+    HTML_TAG_OPEN,      // "<"
+    HTML_END_TAG_OPEN,  // "</"
+    HTML_NAME_B,        // "<b", "</B", ...
+    HTML_NAME_BR,       // "<br": only '>', whitespace or '/' goes on
     HTML_BEFORE_ATTR_NAME,
     HTML_ATTR_NAME,
     HTML_AFTER_ATTR_NAME,
@@ -63,9 +63,9 @@ enum : HtmlState {
     HTML_VALUE_SQUOTED,
     HTML_VALUE_UNQUOTED,
     HTML_AFTER_VALUE_QUOTED,
-    HTML_SELF_CLOSING,       // after a '/' between attributes
-    HTML_TAG,                // the '>' that ends a tag: accepting
-    HTML_JAM,                // no tag
+    HTML_SELF_CLOSING,  // after a '/' between attributes
+    HTML_TAG,           // the '>' that ends a tag: accepting
+    HTML_JAM,           // no tag
     HTML_STATE_COUNT
 };
 
@@ -80,9 +80,9 @@ struct Edge {
 
 // What a state does with a class it has no edge for.
 enum class Otherwise {
-    NO_TAG,       // the bytes are no tag
-    STAY,         // the byte belongs where the state is
-    RECONSUME_IN, // the state `in` reads the byte again
+    NO_TAG,        // the bytes are no tag
+    STAY,          // the byte belongs where the state is
+    RECONSUME_IN,  // the state `in` reads the byte again
 };
 
 struct StateRule {
@@ -97,6 +97,7 @@ using enum Otherwise;
 // The rule, one state a line, in the tokenizer's terms. Quotes, '<', '='
 // in a name or a value, NUL and bytes 128-255 need no edge: they are the
 // state's "otherwise".
+// clang-format off: one state a row, as a reader follows them.
 inline constexpr StateRule STATES[] = {
     {HTML_START, {{HC_LT, HTML_TAG_OPEN}}, NO_TAG},
     {HTML_TAG_OPEN, {{HC_SLASH, HTML_END_TAG_OPEN}, {HC_B, HTML_NAME_B}}, NO_TAG},
@@ -107,42 +108,70 @@ inline constexpr StateRule STATES[] = {
     // A '=' here is the first byte of a name, not the start of a value.
     {HTML_BEFORE_ATTR_NAME,
      {{HC_SPACE, HTML_BEFORE_ATTR_NAME}, {HC_SLASH, HTML_SELF_CLOSING}, {HC_GT, HTML_TAG}, {HC_EQUALS, HTML_ATTR_NAME}},
-     RECONSUME_IN, HTML_ATTR_NAME},
+     RECONSUME_IN,
+     HTML_ATTR_NAME},
     {HTML_ATTR_NAME,
-     {{HC_SPACE, HTML_AFTER_ATTR_NAME}, {HC_SLASH, HTML_SELF_CLOSING}, {HC_GT, HTML_TAG},
+     {{HC_SPACE, HTML_AFTER_ATTR_NAME},
+      {HC_SLASH, HTML_SELF_CLOSING},
+      {HC_GT, HTML_TAG},
       {HC_EQUALS, HTML_BEFORE_ATTR_VALUE}},
      STAY},
     {HTML_AFTER_ATTR_NAME,
-     {{HC_SPACE, HTML_AFTER_ATTR_NAME}, {HC_SLASH, HTML_SELF_CLOSING}, {HC_GT, HTML_TAG},
+     {{HC_SPACE, HTML_AFTER_ATTR_NAME},
+      {HC_SLASH, HTML_SELF_CLOSING},
+      {HC_GT, HTML_TAG},
       {HC_EQUALS, HTML_BEFORE_ATTR_VALUE}},
-     RECONSUME_IN, HTML_ATTR_NAME},
+     RECONSUME_IN,
+     HTML_ATTR_NAME},
     {HTML_BEFORE_ATTR_VALUE,
-     {{HC_SPACE, HTML_BEFORE_ATTR_VALUE}, {HC_DQUOTE, HTML_VALUE_DQUOTED}, {HC_SQUOTE, HTML_VALUE_SQUOTED},
+     {{HC_SPACE, HTML_BEFORE_ATTR_VALUE},
+      {HC_DQUOTE, HTML_VALUE_DQUOTED},
+      {HC_SQUOTE, HTML_VALUE_SQUOTED},
       {HC_GT, HTML_TAG}},
-     RECONSUME_IN, HTML_VALUE_UNQUOTED},
+     RECONSUME_IN,
+     HTML_VALUE_UNQUOTED},
     // Inside quotes only the same quote ends anything: '>' is part of it.
     {HTML_VALUE_DQUOTED, {{HC_DQUOTE, HTML_AFTER_VALUE_QUOTED}}, STAY},
     {HTML_VALUE_SQUOTED, {{HC_SQUOTE, HTML_AFTER_VALUE_QUOTED}}, STAY},
     {HTML_VALUE_UNQUOTED, {{HC_SPACE, HTML_BEFORE_ATTR_NAME}, {HC_GT, HTML_TAG}}, STAY},
-    {HTML_AFTER_VALUE_QUOTED, {{HC_SPACE, HTML_BEFORE_ATTR_NAME}, {HC_SLASH, HTML_SELF_CLOSING}, {HC_GT, HTML_TAG}},
-     RECONSUME_IN, HTML_BEFORE_ATTR_NAME},
+    {HTML_AFTER_VALUE_QUOTED,
+     {{HC_SPACE, HTML_BEFORE_ATTR_NAME}, {HC_SLASH, HTML_SELF_CLOSING}, {HC_GT, HTML_TAG}},
+     RECONSUME_IN,
+     HTML_BEFORE_ATTR_NAME},
     {HTML_SELF_CLOSING, {{HC_GT, HTML_TAG}}, RECONSUME_IN, HTML_BEFORE_ATTR_NAME},
     {HTML_TAG, {}, NO_TAG},
     {HTML_JAM, {}, NO_TAG},
 };
+// clang-format on
 
 constexpr HtmlClass class_of_byte(int byte) {
     switch (byte) {
-        case '<': return HC_LT;
-        case '/': return HC_SLASH;
-        case 'b': case 'B': return HC_B;
-        case 'r': case 'R': return HC_R;
-        case '\t': case '\n': case '\f': case '\r': case ' ': return HC_SPACE;
-        case '>': return HC_GT;
-        case '=': return HC_EQUALS;
-        case '"': return HC_DQUOTE;
-        case '\'': return HC_SQUOTE;
-        default: return HC_OTHER;
+    case '<':
+        return HC_LT;
+    case '/':
+        return HC_SLASH;
+    case 'b':
+    case 'B':
+        return HC_B;
+    case 'r':
+    case 'R':
+        return HC_R;
+    case '\t':
+    case '\n':
+    case '\f':
+    case '\r':
+    case ' ':
+        return HC_SPACE;
+    case '>':
+        return HC_GT;
+    case '=':
+        return HC_EQUALS;
+    case '"':
+        return HC_DQUOTE;
+    case '\'':
+        return HC_SQUOTE;
+    default:
+        return HC_OTHER;
     }
 }
 
@@ -164,9 +193,13 @@ constexpr HtmlState described_transition(HtmlState s, HtmlClass c) {
         const StateRule& rule = rule_of(s);
         if (const HtmlState to = own_edge(rule, c)) return to;
         switch (rule.otherwise) {
-            case NO_TAG: return HTML_JAM;
-            case STAY: return s;
-            case RECONSUME_IN: s = rule.in; break;
+        case NO_TAG:
+            return HTML_JAM;
+        case STAY:
+            return s;
+        case RECONSUME_IN:
+            s = rule.in;
+            break;
         }
     }
     return HTML_NO_STATE;  // a reconsuming cycle: reaching_no_state_is_impossible() fails
@@ -208,8 +241,7 @@ constexpr Packing pack() {
     for (HtmlState s = 1; s < HTML_STATE_COUNT; ++s) {
         for (std::size_t base = 0;; ++base) {
             bool fits = true;
-            for (HtmlClass c = 0; c < HTML_CLASS_COUNT && fits; ++c)
-                fits = !owns_slot(s, c) || p.chk[base + c] == 0;
+            for (HtmlClass c = 0; c < HTML_CLASS_COUNT && fits; ++c) fits = !owns_slot(s, c) || p.chk[base + c] == 0;
             if (!fits) continue;
             p.base[static_cast<std::size_t>(s)] = static_cast<std::int16_t>(base);
             for (HtmlClass c = 0; c < HTML_CLASS_COUNT; ++c) {
@@ -336,8 +368,7 @@ constexpr bool attributes_end_at_the_first_unquoted_gt() {
 constexpr bool quotes_open_values_only_after_equals() {
     for (HtmlState s = 1; s < HTML_STATE_COUNT; ++s)
         for (const HtmlClass quote : {HC_DQUOTE, HC_SQUOTE})
-            if (in_quotes(described_transition(s, quote)) && !in_quotes(s) && s != HTML_BEFORE_ATTR_VALUE)
-                return false;
+            if (in_quotes(described_transition(s, quote)) && !in_quotes(s) && s != HTML_BEFORE_ATTR_VALUE) return false;
     return true;
 }
 
@@ -363,8 +394,8 @@ constexpr bool classes_as_the_rule_names_them() {
         if (ordinary && html_ec[static_cast<std::size_t>(byte)] != HC_OTHER) return false;
     }
     return html_ec['\t'] == HC_SPACE && html_ec['\n'] == HC_SPACE && html_ec['\f'] == HC_SPACE &&
-           html_ec['\r'] == HC_SPACE && html_ec[' '] == HC_SPACE && html_ec['\v'] == HC_OTHER &&
-           html_ec['B'] == HC_B && html_ec['R'] == HC_R;
+           html_ec['\r'] == HC_SPACE && html_ec[' '] == HC_SPACE && html_ec['\v'] == HC_OTHER && html_ec['B'] == HC_B &&
+           html_ec['R'] == HC_R;
 }
 
 static_assert(every_state_has_one_rule(), "a state has no rule, or more than one");

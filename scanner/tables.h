@@ -77,11 +77,13 @@ inline constexpr std::array<std::int16_t, 13> yy_def = {0, 12, 12, 11, 11, 11, 1
 
 // Slot tables: slot i holds the transition of state yy_chk[i] on class
 // (or, for the template state, meta-class) i - yy_base[yy_chk[i]].
+// clang-format off: the slots stand under their numbers.
 //                                          slot: 0  1   2   3   4  5   6  7  8  9  10  11 12 13  14..21
-inline constexpr std::array<std::int16_t, 22> yy_nxt = {0, 4, 11, 11, 10, 6, 10, 7, 9, 8, 11, 5, 5, 3,
-                                                        11, 11, 11, 11, 11, 11, 11, 11};
-inline constexpr std::array<std::int16_t, 22> yy_chk = {0, 12, 0, 0, 9, 5, 8, 5, 7, 6, 3, 2, 1, 11,
-                                                        11, 11, 11, 11, 11, 11, 11, 11};
+inline constexpr std::array<std::int16_t, 22> yy_nxt = {0, 4, 11, 11, 10, 6,  10, 7,  9,  8,  11,
+                                                        5, 5, 3,  11, 11, 11, 11, 11, 11, 11, 11};
+inline constexpr std::array<std::int16_t, 22> yy_chk = {0, 12, 0,  0,  9,  5,  8,  5,  7,  6,  3,
+                                                        2, 1,  11, 11, 11, 11, 11, 11, 11, 11, 11};
+// clang-format on
 
 // The transition from state s on class c. The class turns into its
 // meta-class the moment the default chain enters the template state, and
@@ -104,9 +106,9 @@ inline constexpr int STATE_COUNT = 11;  // real states 1..11
 // class 0 (NUL), 1 (other), 2 ('\n'), 3 ('<'), 4 ('>'), 5 ('B'), 6 ('R'),
 // 7 ('b'), 8 ('r').
 inline constexpr int LOGICAL_AUTOMATON[STATE_COUNT + 1][CLASS_COUNT] = {
-    {},                                  // 0: no state
-    {3, 4, 4, 5, 4, 4, 4, 4, 4},         // 1: start
-    {3, 4, 4, 5, 4, 4, 4, 4, 4},         // 2: second start state, unused
+    {},                                    // 0: no state
+    {3, 4, 4, 5, 4, 4, 4, 4, 4},           // 1: start
+    {3, 4, 4, 5, 4, 4, 4, 4, 4},           // 2: second start state, unused
     {11, 11, 11, 11, 11, 11, 11, 11, 11},  // 3: a class-0 byte read
     {3, 11, 11, 11, 11, 11, 11, 11, 11},   // 4: one byte that cannot begin a tag
     {3, 11, 11, 11, 11, 6, 11, 7, 11},     // 5: "<"

@@ -169,10 +169,8 @@ TEST_F(CommandLine, HelpAndVersionAnswerOnStandardOutputAndReadNothing) {
         std::string answer_start;
     };
     const Case cases[] = {
-        {{"--help"}, usage},
-        {{"--version"}, version},
-        {{"a", "--help", "b"}, usage},
-        {{"--version", "--help"}, version},
+        {{"--help"}, usage},           {{"--version"}, version},
+        {{"a", "--help", "b"}, usage}, {{"--version", "--help"}, version},
         {{"--help", "-x"}, usage},
     };
     for (const Case& c : cases) {

@@ -127,7 +127,7 @@ std::vector<std::vector<std::size_t>> cuts(std::size_t size, std::mt19937& rng) 
 }
 
 class ConvertTest : public ::testing::TestWithParam<std::tuple<Copier, InputFamily>> {
-protected:
+  protected:
     void SetUp() override { use_or_skip(std::get<0>(GetParam())); }
 };
 
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(PathsAndInputs, ConvertTest,
 // that block in every width's last block and in the narrower copiers that
 // a text shorter than a block goes to.
 class ConvertEndTest : public ::testing::TestWithParam<Copier> {
-protected:
+  protected:
     void SetUp() override { use_or_skip(GetParam()); }
 };
 

@@ -100,7 +100,7 @@ TEST(ConvertThreads, PathChangesUnderway) {
 }
 
 class ConvertThreadsOnOnePath : public ::testing::TestWithParam<Copier> {
-protected:
+  protected:
     void SetUp() override { use_or_skip(GetParam()); }
 };
 

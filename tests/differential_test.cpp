@@ -22,8 +22,8 @@ namespace br2nl::testing {
 namespace {
 
 ::testing::AssertionResult scans_like_the_reference(const ScanMode& mode, const std::string& input) {
-    return same_bytes(mode.scan(input), reference_br2nl(input)) << " (" << mode.name << ", input of " << input.size()
-                                                                << " bytes)";
+    return same_bytes(mode.scan(input), reference_br2nl(input))
+           << " (" << mode.name << ", input of " << input.size() << " bytes)";
 }
 
 // Every input of `inputs` through `mode`.
@@ -32,7 +32,7 @@ void check_all(const ScanMode& mode, const std::vector<LabelledInput>& inputs) {
 }
 
 class DifferentialTest : public ::testing::TestWithParam<std::tuple<Copier, ScanMode>> {
-protected:
+  protected:
     void SetUp() override { use_or_skip(std::get<0>(GetParam())); }
 
     static void check_all(const std::vector<LabelledInput>& inputs) {
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, ShortInputTest, ::testing::ValuesIn(kScanModes),
 
 // Hundreds of refills of the default store, on every path.
 class LargeInputTest : public ::testing::TestWithParam<Copier> {
-protected:
+  protected:
     void SetUp() override { use_or_skip(GetParam()); }
 };
 

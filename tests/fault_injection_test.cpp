@@ -47,7 +47,7 @@ constexpr const char* kScanBytes = "out of dynamic memory in yy_scan_bytes()";
 
 struct Scenario {
     const char* name;
-    void (*run)();  // ends with a scan to the end of input
+    void (*run)();                      // ends with a scan to the end of input
     std::vector<const char*> messages;  // the message when call i + 1 fails
 };
 
@@ -66,7 +66,8 @@ const Scenario kScenarios[] = {
          scan_discarding_output();
      },
      {kCreate, kCreate}},
-    {"YyrestartWithNoBuffer", [] {
+    {"YyrestartWithNoBuffer",
+     [] {
          yyrestart(file_with("a<br>b"));
          scan_discarding_output();
      },

@@ -29,9 +29,9 @@ constexpr std::size_t kHeader = 16;
 
 void* map_block(char* old_base, std::size_t old_length, std::size_t size) {
     const std::size_t length = size + kHeader;
-    void* base = old_base ? mremap(old_base, old_length, length, MREMAP_MAYMOVE)
-                          : mmap(nullptr, length, PROT_READ | PROT_WRITE,
-                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* base =
+        old_base ? mremap(old_base, old_length, length, MREMAP_MAYMOVE)
+                 : mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base == MAP_FAILED) return nullptr;
     std::memcpy(base, &length, sizeof length);
     return static_cast<char*>(base) + kHeader;
@@ -87,7 +87,7 @@ TEST(Growth, LargestCapacities) {
     } cases[] = {
         {(1 << 30) - 1, static_cast<yy_size_t>(INT_MAX) - 1},  // the last doubling
         {1 << 30, (1u << 30) + (1u << 27)},                    // doubled, it would pass INT_MAX
-        {1934917632, INT_MAX},  // an eighth more would pass INT_MAX, and wrap if doubled
+        {1934917632, INT_MAX},                                 // an eighth more would pass INT_MAX, and wrap if doubled
     };
     for (const auto& c : cases) {
         ASSERT_EQ(refill_a_full_store(c.capacity), REFILL_MORE_TEXT) << c.capacity;

@@ -73,8 +73,8 @@ TEST(HandOver, ABlockReadOfAPipeThatMayWaitComesAfterTheOutput) {
     std::fclose(in);
 
     EXPECT_TRUE(while_paused == first_block_output)
-        << "while the writer paused, " << while_paused.size() << " of the first block's "
-        << first_block_output.size() << " output bytes arrived";
+        << "while the writer paused, " << while_paused.size() << " of the first block's " << first_block_output.size()
+        << " output bytes arrived";
     EXPECT_TRUE(while_paused + rest == reference_br2nl(input));
 }
 

@@ -196,8 +196,8 @@ void scan_string(const char* text) {
 struct OtherHost {
     const char* name;
     std::function<void()> host;
-    std::string output;   // on standard output
-    const char* fatal;    // null: the host ends well
+    std::string output;  // on standard output
+    const char* fatal;   // null: the host ends well
 };
 
 const OtherHost kOtherHosts[] = {

@@ -28,9 +28,23 @@ namespace {
 // now and then a tag close to the length bound or a run of plain bytes.
 std::string html_pieces(std::mt19937& rng, std::size_t size) {
     static const std::vector<std::string> kPieces = {
-        "<br", "<BR", "</b", "<Br", "<br>", "<br/>", "</BR >", "<brx", "< br", "<", ">", "/", "=", "\"", "'",
-        " ", "\t", "\n", "\r", "\f", "\v", "a", "b", "r", "clear", std::string(1, '\0'), "\x80", "\xe9", "\xff",
-        "<br a=\"", "<br a='", "<br a=x", "=\"", "='",
+        "<br",     "<BR",
+        "</b",     "<Br",
+        "<br>",    "<br/>",
+        "</BR >",  "<brx",
+        "< br",    "<",
+        ">",       "/",
+        "=",       "\"",
+        "'",       " ",
+        "\t",      "\n",
+        "\r",      "\f",
+        "\v",      "a",
+        "b",       "r",
+        "clear",   std::string(1, '\0'),
+        "\x80",    "\xe9",
+        "\xff",    "<br a=\"",
+        "<br a='", "<br a=x",
+        "=\"",     "='",
     };
     std::string text;
     while (text.size() < size) {

@@ -51,7 +51,8 @@ void expect_agreement(const std::string& text) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const std::size_t whole = reference_tag_length(text, 0);
-    ASSERT_EQ(html_tag_length(begin, end, true), whole) << "at the end of the input: " << ::testing::PrintToString(text);
+    ASSERT_EQ(html_tag_length(begin, end, true), whole)
+        << "at the end of the input: " << ::testing::PrintToString(text);
     const std::size_t open = html_tag_length(begin, end, false);
     if (open == HTML_UNDECIDED) {
         // The bytes so far decide nothing: no tag ends in them, and some

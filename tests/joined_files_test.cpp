@@ -15,7 +15,9 @@ namespace {
 const std::string kProgram = BR2NL_BINARY;
 
 // Runs `script` in `dir`.
-RunResult run_in(const ScratchDir& dir, const std::string& script) { return run_shell("cd '" + dir.path() + "' && " + script); }
+RunResult run_in(const ScratchDir& dir, const std::string& script) {
+    return run_shell("cd '" + dir.path() + "' && " + script);
+}
 
 // Tags, and a line end every 100 bytes: 300 KB is more than two reads.
 std::string text_of_size(std::size_t size) {
@@ -92,7 +94,8 @@ TEST(JoinedFiles, AMessageComesAfterTheOutputOfTheFilesBeforeIt) {
     dir.write("a", a);
     dir.write("b", "r>b");
     const RunResult r = run_in(dir, "\"$BR2NL\" a missing b 2>&1 | cat");
-    EXPECT_EQ(r.out, reference_br2nl(without_tag_beginning(a)) + kProgram + ": missing: No such file or directory\n" + "\nb");
+    EXPECT_EQ(r.out,
+              reference_br2nl(without_tag_beginning(a)) + kProgram + ": missing: No such file or directory\n" + "\nb");
 }
 
 // The write of a's output fails: nothing after it may pass for success,
@@ -112,12 +115,14 @@ TEST(JoinedFiles, AFifoBehindAFileIsReadAsItsBytesArrive) {
     ScratchDir dir;
     dir.write("e", "one<br>two<b");
     const std::string seen_before = reference_br2nl("one<br>two");
-    const RunResult r = run_in(dir,
-                               "mkfifo fifo && : > out && { \"$BR2NL\" e fifo > out & } && "
-                               // Up to 60 s for e's output, then the FIFO is written anyway.
-                               "i=0; while [ $(wc -c < out) -lt " + std::to_string(seen_before.size()) +
-                                   " ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; "
-                                   "cp out seen; printf 'r>three' > fifo; wait $!; echo $?; cat seen; echo '|'; cat out");
+    const RunResult r =
+        run_in(dir,
+               "mkfifo fifo && : > out && { \"$BR2NL\" e fifo > out & } && "
+               // Up to 60 s for e's output, then the FIFO is written anyway.
+               "i=0; while [ $(wc -c < out) -lt " +
+                   std::to_string(seen_before.size()) +
+                   " ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; "
+                   "cp out seen; printf 'r>three' > fifo; wait $!; echo $?; cat seen; echo '|'; cat out");
     EXPECT_EQ(r.out, "0\n" + seen_before + "|\n" + reference_br2nl("one<br>two<br>three"));
 }
 

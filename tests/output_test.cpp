@@ -104,8 +104,7 @@ ssize_t read_recording(void* cookie, char* buf, size_t size) {
     ++r->reads;
     if (r->consumed < r->input->size()) {
         const std::string read_so_far = r->input->substr(0, r->consumed);
-        const std::string due =
-            reference_br2nl(without_tag_beginning(read_so_far));
+        const std::string due = reference_br2nl(without_tag_beginning(read_so_far));
         if (*r->out != due) r->unwritten_at_each_read.push_back(due.substr(std::min(due.size(), r->out->size())));
     }
     const std::size_t n = std::min(size, r->input->size() - r->consumed);
@@ -117,7 +116,8 @@ ssize_t read_recording(void* cookie, char* buf, size_t size) {
 TEST(Output, EverythingMatchedIsWrittenBeforeTheNextRead) {
     // Reads of 8192 bytes end inside runs, after partial tags and on NULs.
     std::string input;
-    while (input.size() < 40000) input += std::string("plain text <p>tags<br><BR>\0<b", 30) + "r>" + std::string(81, 'x');
+    while (input.size() < 40000)
+        input += std::string("plain text <p>tags<br><BR>\0<b", 30) + "r>" + std::string(81, 'x');
     for (std::size_t cut : {8190u, 16383u, 24574u}) input.replace(cut, 3, "<BR");
     std::string out;
     Reader reader{&input, 0, 0, &out, {}};

@@ -48,7 +48,12 @@ struct StreamKind {
 };
 
 const StreamKind kStreamKinds[] = {
-    {"Pipe", [] { int w; return pipe_stream(&w); }, READ_AVAILABLE},
+    {"Pipe",
+     [] {
+         int w;
+         return pipe_stream(&w);
+     },
+     READ_AVAILABLE},
     {"Socket",
      [] {
          int fds[2];
@@ -254,7 +259,8 @@ TEST(PartialReads, FlushNothingWhileInputHasArrived) {
 
 TEST(PartialReads, GoOnAfterASignalInterruptsTheRead) {
     // Without SA_RESTART, a signal ends a waiting read(2) with EINTR.
-    struct sigaction interrupt {}, old {};
+    struct sigaction interrupt {
+    }, old{};
     interrupt.sa_handler = [](int) {};
     ASSERT_EQ(sigaction(SIGUSR1, &interrupt, &old), 0);
 

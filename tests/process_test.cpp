@@ -45,7 +45,8 @@ TEST(Filter, UnreadableInputExits2WithOneLine) {
 TEST(Filter, FailedWritesExit2WithOneLine) {
     for (const char* target : {"> /dev/full", ">&-"}) {
         for (const std::size_t size : {1u, 8192u, 10u << 20}) {
-            const std::string script = "head -c " + std::to_string(size) + " /dev/zero | tr '\\0' 'a' | \"$BR2NL\" " + target;
+            const std::string script =
+                "head -c " + std::to_string(size) + " /dev/zero | tr '\\0' 'a' | \"$BR2NL\" " + target;
             const RunResult r = run_shell(script);
             EXPECT_EQ(r.status, 2) << script;
             EXPECT_EQ(r.err, "output in scanner failed\n") << script;

@@ -115,7 +115,8 @@ TEST(Signals, ATerminalIsReadToTheEnd) {
     ASSERT_EQ(fcntl(master, F_SETFD, FD_CLOEXEC), 0);
     SignalHost host(slave, "default");
     close(slave);
-    const std::vector<std::string> lines = {"a<br>b\n", "<BR><Br>\n", "x<b\n", "r>" + std::string(3000, 'z') + "<br>\n"};
+    const std::vector<std::string> lines = {"a<br>b\n", "<BR><Br>\n", "x<b\n",
+                                            "r>" + std::string(3000, 'z') + "<br>\n"};
     send_slowly(master, lines);
     usleep(kPause);
     EXPECT_EQ(write(master, "\x04", 1), 1);  // the end-of-file key at the start of a line

@@ -210,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(Transports, LiveInput, ::testing::ValuesIn(kTransports)
 
 // Text dense with tags, partial tags, look-alikes, newlines and NUL bytes.
 std::string tag_soup(std::mt19937& rng, std::size_t size) {
-    static const std::string pieces[] = {"<br>", "<BR>", "<Br>", "<b", "<", "br>", "R>", "text ", "\n", std::string(1, '\0')};
+    static const std::string pieces[] = {"<br>", "<BR>", "<Br>",  "<b", "<",
+                                         "br>",  "R>",   "text ", "\n", std::string(1, '\0')};
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
     std::string s;
     while (s.size() < size) s += pieces[pick(rng)];

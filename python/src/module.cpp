@@ -270,8 +270,8 @@ PyObject* converted(Mode mode, PyObject* obj) {
 
 // The arguments of every call: exactly `wanted` positional ones, then the
 // keyword `html` alone, which chooses the mode by its truth.
-bool parse_arguments(const char* name, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                     Py_ssize_t wanted, Mode* mode) {
+bool parse_arguments(const char* name, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Py_ssize_t wanted,
+                     Mode* mode) {
     if (nargs != wanted) {
         PyErr_Format(PyExc_TypeError, "%s() takes %zd positional argument%s (%zd given)", name, wanted,
                      wanted == 1 ? "" : "s", nargs);
@@ -494,9 +494,7 @@ size_t library_held(const Stream* self) {
 }
 
 // The most bytes the stream of `self`'s mode holds back.
-Py_ssize_t held_max(const Stream* self) {
-    return self->mode == Mode::HTML ? BR2NL_HTML_HELD_MAX : BR2NL_HELD_MAX;
-}
+Py_ssize_t held_max(const Stream* self) { return self->mode == Mode::HTML ? BR2NL_HTML_HELD_MAX : BR2NL_HELD_MAX; }
 
 // Whether a piece of `kind` may be the next piece of the input: its first
 // piece says which kind the input is.
@@ -546,8 +544,8 @@ PyObject* converted_text_piece(Stream* self, PyObject* piece) {
         Py_DECREF(text);
         return nullptr;
     }
-    const UnitsConverted converted = convert_kind(self->mode, kind, PyUnicode_DATA(text), len, false,
-                                                  PyUnicode_DATA(result));
+    const UnitsConverted converted =
+        convert_kind(self->mode, kind, PyUnicode_DATA(text), len, false, PyUnicode_DATA(result));
     PyObject* const held = converted.read < len ? PyUnicode_Substring(text, converted.read, len) : nullptr;
     Py_DECREF(text);
     if (converted.read < len && !held) {
@@ -588,53 +586,54 @@ PyObject* Stream_finish(PyObject* obj, PyObject*) {
 
 PyObject* Stream_get_held(PyObject* obj, void*) {
     auto* const self = reinterpret_cast<Stream*>(obj);
-    if (self->pieces == Pieces::TEXT) return PyLong_FromSsize_t(self->held_text ? PyUnicode_GET_LENGTH(self->held_text) : 0);
+    if (self->pieces == Pieces::TEXT)
+        return PyLong_FromSsize_t(self->held_text ? PyUnicode_GET_LENGTH(self->held_text) : 0);
     return PyLong_FromSize_t(library_held(self));
 }
 
 PyDoc_STRVAR(Stream_doc,
-"Stream(*, html=False)\n"
-"--\n"
-"\n"
-"The conversion of text that arrives in pieces: chunks of a socket, of a\n"
-"decompressor, of an HTTP body, of a decoded file.\n"
-"\n"
-"convert(piece) returns what the piece decides; finish() returns what was\n"
-"held back at the end, and makes the stream ready for a new input. The\n"
-"pieces' outputs joined, with finish()'s, are convert() of the whole input,\n"
-"wherever it was split: a tag cut between two pieces is still a tag.\n"
-"\n"
-"An input's pieces are all bytes-like objects, converted to bytes, or all\n"
-"str, of any characters, converted to str: its first piece says which, and\n"
-"a piece of the other kind raises TypeError until finish(). With\n"
-"html=True, every line-break tag of HTML converts, as convert(data,\n"
-"html=True) converts them:\n"
-"\n"
-"    >>> s = Stream(html=True)\n"
-"    >>> s.convert('a<br cl'), s.convert('ass=\"x\">b'), s.finish()\n"
-"    ('a', '\\nb', '')");
+             "Stream(*, html=False)\n"
+             "--\n"
+             "\n"
+             "The conversion of text that arrives in pieces: chunks of a socket, of a\n"
+             "decompressor, of an HTTP body, of a decoded file.\n"
+             "\n"
+             "convert(piece) returns what the piece decides; finish() returns what was\n"
+             "held back at the end, and makes the stream ready for a new input. The\n"
+             "pieces' outputs joined, with finish()'s, are convert() of the whole input,\n"
+             "wherever it was split: a tag cut between two pieces is still a tag.\n"
+             "\n"
+             "An input's pieces are all bytes-like objects, converted to bytes, or all\n"
+             "str, of any characters, converted to str: its first piece says which, and\n"
+             "a piece of the other kind raises TypeError until finish(). With\n"
+             "html=True, every line-break tag of HTML converts, as convert(data,\n"
+             "html=True) converts them:\n"
+             "\n"
+             "    >>> s = Stream(html=True)\n"
+             "    >>> s.convert('a<br cl'), s.convert('ass=\"x\">b'), s.finish()\n"
+             "    ('a', '\\nb', '')");
 
 PyDoc_STRVAR(Stream_convert_doc,
-"convert(self, piece, /)\n"
-"--\n"
-"\n"
-"Convert the next piece (a bytes-like object or a str) and return bytes or\n"
-"a str.\n"
-"\n"
-"The result begins with what was held back from earlier pieces, once this\n"
-"one shows whether it begins a tag. What the end of the piece leaves\n"
-"undecided is held back: up to 3 bytes or characters that begin a tag\n"
-"without finishing it (\"<\", \"<b\", \"<BR\"), or with html=True up to 255\n"
-"from a \"<\" whose tag has not ended.");
+             "convert(self, piece, /)\n"
+             "--\n"
+             "\n"
+             "Convert the next piece (a bytes-like object or a str) and return bytes or\n"
+             "a str.\n"
+             "\n"
+             "The result begins with what was held back from earlier pieces, once this\n"
+             "one shows whether it begins a tag. What the end of the piece leaves\n"
+             "undecided is held back: up to 3 bytes or characters that begin a tag\n"
+             "without finishing it (\"<\", \"<b\", \"<BR\"), or with html=True up to 255\n"
+             "from a \"<\" whose tag has not ended.");
 
 PyDoc_STRVAR(Stream_finish_doc,
-"finish(self, /)\n"
-"--\n"
-"\n"
-"End the input: return what was held back, converted as the end of the\n"
-"input (a tag that the input ends inside is no tag, though one may begin\n"
-"behind its \"<\" in HTML mode); bytes, or a str for an input of str, and\n"
-"b\"\" when there was no piece. The stream is then empty.");
+             "finish(self, /)\n"
+             "--\n"
+             "\n"
+             "End the input: return what was held back, converted as the end of the\n"
+             "input (a tag that the input ends inside is no tag, though one may begin\n"
+             "behind its \"<\" in HTML mode); bytes, or a str for an input of str, and\n"
+             "b\"\" when there was no piece. The stream is then empty.");
 
 PyMethodDef Stream_methods[] = {
     {"convert", Stream_convert, METH_O, Stream_convert_doc},
@@ -665,67 +664,67 @@ PyType_Spec Stream_spec = {
 // --- The module -----------------------------------------------------------
 
 PyDoc_STRVAR(convert_doc,
-"convert(data, /, *, html=False)\n"
-"--\n"
-"\n"
-"Return `data` with each \"<br>\" and each \"<BR>\" replaced by one newline.\n"
-"\n"
-"A str gives a str, equal to data.replace(\"<br>\", \"\\n\").replace(\"<BR>\", \"\\n\");\n"
-"any bytes-like object (bytes, bytearray, memoryview, mmap, ...) gives bytes.\n"
-"Every other character or byte is copied: \"<Br>\", \"<br/>\", NUL, non-ASCII.\n"
-"\n"
-"With html=True, each line-break tag that an HTML parser reads becomes one\n"
-"newline instead: \"<\", maybe \"/\", \"br\" in either case, then \">\" at once,\n"
-"or whitespace or \"/\" and attributes up to the first \">\" outside a quoted\n"
-"value, at most 256 characters in all. Every character above 127 is an\n"
-"ordinary one to the rule, as bytes 128-255 are.\n"
-"\n"
-"    >>> convert('a<br/>b<BR clear=\"all\">c</br>d<brx>', html=True)\n"
-"    'a\\nb\\nc\\nd<brx>'\n"
-"\n"
-"A str or bytes with no tag is returned itself. Raises TypeError for any\n"
-"other type, NumPy scalars among them (but numpy.str_ and numpy.bytes_):\n"
-"their buffers hold numbers, not text.");
+             "convert(data, /, *, html=False)\n"
+             "--\n"
+             "\n"
+             "Return `data` with each \"<br>\" and each \"<BR>\" replaced by one newline.\n"
+             "\n"
+             "A str gives a str, equal to data.replace(\"<br>\", \"\\n\").replace(\"<BR>\", \"\\n\");\n"
+             "any bytes-like object (bytes, bytearray, memoryview, mmap, ...) gives bytes.\n"
+             "Every other character or byte is copied: \"<Br>\", \"<br/>\", NUL, non-ASCII.\n"
+             "\n"
+             "With html=True, each line-break tag that an HTML parser reads becomes one\n"
+             "newline instead: \"<\", maybe \"/\", \"br\" in either case, then \">\" at once,\n"
+             "or whitespace or \"/\" and attributes up to the first \">\" outside a quoted\n"
+             "value, at most 256 characters in all. Every character above 127 is an\n"
+             "ordinary one to the rule, as bytes 128-255 are.\n"
+             "\n"
+             "    >>> convert('a<br/>b<BR clear=\"all\">c</br>d<brx>', html=True)\n"
+             "    'a\\nb\\nc\\nd<brx>'\n"
+             "\n"
+             "A str or bytes with no tag is returned itself. Raises TypeError for any\n"
+             "other type, NumPy scalars among them (but numpy.str_ and numpy.bytes_):\n"
+             "their buffers hold numbers, not text.");
 
 PyDoc_STRVAR(convert_in_place_doc,
-"convert_in_place(buffer, /, *, html=False)\n"
-"--\n"
-"\n"
-"Convert a writable, contiguous buffer (bytearray, writable memoryview,\n"
-"mmap, ...) in place and return the converted length n. The bytes from n\n"
-"to the end are left over from the conversion: `del buf[n:]` drops them\n"
-"from a bytearray. A read-only buffer raises the error Python raises for one\n"
-"(BufferError for bytes); an object without the buffer protocol, TypeError.\n"
-"html=True converts as convert(data, html=True) does.");
+             "convert_in_place(buffer, /, *, html=False)\n"
+             "--\n"
+             "\n"
+             "Convert a writable, contiguous buffer (bytearray, writable memoryview,\n"
+             "mmap, ...) in place and return the converted length n. The bytes from n\n"
+             "to the end are left over from the conversion: `del buf[n:]` drops them\n"
+             "from a bytearray. A read-only buffer raises the error Python raises for one\n"
+             "(BufferError for bytes); an object without the buffer protocol, TypeError.\n"
+             "html=True converts as convert(data, html=True) does.");
 
 PyDoc_STRVAR(convert_into_doc,
-"convert_into(data, out, /, *, html=False)\n"
-"--\n"
-"\n"
-"Convert the bytes-like `data` into the writable buffer `out`, which needs\n"
-"room for len(data) bytes, and return the number of bytes written: no\n"
-"allocation, for a loop that reuses its buffers (readinto, then\n"
-"convert_into). `out` may be `data` itself, or start before it in the same\n"
-"memory, but not inside it (ValueError). A read-only `out` raises\n"
-"BufferError or TypeError, as convert_in_place() does. html=True converts\n"
-"as convert(data, html=True) does.");
+             "convert_into(data, out, /, *, html=False)\n"
+             "--\n"
+             "\n"
+             "Convert the bytes-like `data` into the writable buffer `out`, which needs\n"
+             "room for len(data) bytes, and return the number of bytes written: no\n"
+             "allocation, for a loop that reuses its buffers (readinto, then\n"
+             "convert_into). `out` may be `data` itself, or start before it in the same\n"
+             "memory, but not inside it (ValueError). A read-only `out` raises\n"
+             "BufferError or TypeError, as convert_in_place() does. html=True converts\n"
+             "as convert(data, html=True) does.");
 
 PyDoc_STRVAR(convert_all_doc,
-"convert_all(items, /, *, html=False)\n"
-"--\n"
-"\n"
-"Return a list of convert(item, html=html) for each item of an iterable of str or\n"
-"bytes-like objects, in one call. Missing values (None, NaN and NaT of\n"
-"Python, NumPy or pandas, pandas.NA) are kept as they are; an item with no\n"
-"tag comes back as the same object.");
+             "convert_all(items, /, *, html=False)\n"
+             "--\n"
+             "\n"
+             "Return a list of convert(item, html=html) for each item of an iterable of str or\n"
+             "bytes-like objects, in one call. Missing values (None, NaN and NaT of\n"
+             "Python, NumPy or pandas, pandas.NA) are kept as they are; an item with no\n"
+             "tag comes back as the same object.");
 
 PyDoc_STRVAR(convert_cell_doc,
-"convert_cell(item, /, *, html=False)\n"
-"--\n"
-"\n"
-"convert(item, html=html), except that a missing value (None, NaN and NaT of Python,\n"
-"NumPy or pandas, pandas.NA) is returned as it is: one cell of\n"
-"convert_all().");
+             "convert_cell(item, /, *, html=False)\n"
+             "--\n"
+             "\n"
+             "convert(item, html=html), except that a missing value (None, NaN and NaT of Python,\n"
+             "NumPy or pandas, pandas.NA) is returned as it is: one cell of\n"
+             "convert_all().");
 
 PyMethodDef module_methods[] = {
     method<convert>("convert", convert_doc),
@@ -733,7 +732,8 @@ PyMethodDef module_methods[] = {
     method<convert_into>("convert_into", convert_into_doc),
     method<convert_all>("convert_all", convert_all_doc),
     method<convert_cell>("convert_cell", convert_cell_doc),
-    {"_convert_html_cell", convert_html_cell, METH_O, PyDoc_STR("convert_cell(item, html=True), for the ufunc of convert_column().")},
+    {"_convert_html_cell", convert_html_cell, METH_O,
+     PyDoc_STR("convert_cell(item, html=True), for the ufunc of convert_column().")},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -752,9 +752,15 @@ PyModuleDef_Slot module_slots[] = {
 };
 
 PyModuleDef module_def = {
-    PyModuleDef_HEAD_INIT, "br2nl._br2nl",
+    PyModuleDef_HEAD_INIT,
+    "br2nl._br2nl",
     "The conversion calls of the br2nl library; use them through the br2nl package.",
-    0, module_methods, module_slots, nullptr, nullptr, nullptr,
+    0,
+    module_methods,
+    module_slots,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 }  // namespace

@@ -43,11 +43,13 @@ constexpr Unit unit_of(char byte) {
 // The byte the HTML rule reads for a code unit: the unit itself when it is
 // ASCII, else a byte of the class that every byte from 128 on is in.
 inline constexpr char ORDINARY_HIGH_BYTE = static_cast<char>(0x80);
-static_assert([] {
-    for (int byte = 128; byte < 256; ++byte)
-        if (html_class_of(static_cast<unsigned char>(byte)) != html_class_of(0x80)) return false;
-    return true;
-}(), "every code unit above 127 reads as one byte to the HTML rule");
+static_assert(
+    [] {
+        for (int byte = 128; byte < 256; ++byte)
+            if (html_class_of(static_cast<unsigned char>(byte)) != html_class_of(0x80)) return false;
+        return true;
+    }(),
+    "every code unit above 127 reads as one byte to the HTML rule");
 
 template <typename Unit>
 constexpr char narrowed(Unit unit) {

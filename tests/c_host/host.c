@@ -24,7 +24,10 @@ static void scan_to_end(void) {
 int main(void) {
     char block[] = "d<br>e\0"; /* the text, then the two NULs a block ends in */
     static const char input[] = "a<br>b<BR>c<Br>";
-    static const char expected[] = "x\ny" "d\ne" "a\nb\nc<Br>";
+    static const char expected[] =
+        "x\ny"
+        "d\ne"
+        "a\nb\nc<Br>";
     char output[64] = {0};
     size_t n;
     YY_BUFFER_STATE b;

@@ -108,6 +108,4 @@ static int scan_pipe(int partial) {
     return waitpid(writer, &status, 0) == writer && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
 
-int main(void) {
-    return scan_pipe(1) || scan_pipe(0);
-}
+int main(void) { return scan_pipe(1) || scan_pipe(0); }

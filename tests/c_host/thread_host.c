@@ -45,7 +45,7 @@ static size_t reference(const char *in, size_t len, char *out) {
 /* Text dense with tags, near misses and plain runs, `*len` bytes. */
 static char *make_input(size_t *len) {
     static const char *const rows[] = {"cell <br>", "<BR><br>", "<Br> <b", "r>plain text, nothing to replace\n",
-                                       "<<br>x", "tail<BR"};
+                                       "<<br>x",    "tail<BR"};
     size_t cap = SCANNER_OUTPUT + SCANNER_OUTPUT / 2, n = 0, i = 0;
     char *s = malloc(cap);
     if (!s) return NULL;

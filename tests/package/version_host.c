@@ -17,14 +17,12 @@ int yywrap(void) { return 1; }
 
 static int check(const char *what, const char *version) {
     if (strcmp(version, EXPECTED_VERSION) == 0) return 0;
-    fprintf(stderr, "FAIL: %s is \"%s\", the project's version is \"%s\"\n", what, version,
-            EXPECTED_VERSION);
+    fprintf(stderr, "FAIL: %s is \"%s\", the project's version is \"%s\"\n", what, version, EXPECTED_VERSION);
     return 1;
 }
 
 int main(void) {
-    int failed = check("BR2NL_VERSION_STRING", BR2NL_VERSION_STRING) +
-                 check("br2nl_version()", br2nl_version());
+    int failed = check("BR2NL_VERSION_STRING", BR2NL_VERSION_STRING) + check("br2nl_version()", br2nl_version());
     if (!failed) printf("br2nl %s\n", br2nl_version());
     return failed != 0;
 }

@@ -10,11 +10,11 @@ namespace {
 
 // What stands between the runs of runs_and_breaks(): every prefix of both
 // tags, near misses, and NUL bytes alone and inside tags.
-const std::string kBreaks[] = {"<br>", "<BR>", "<", "<b", "<br", "<B", "<BR", "<Br>", "<bR>", "<p>",
-                               "<br >", "<<br>", "\0"s, "<\0"s, "<b\0r>"s, "\n", "\xff<br>"};
+const std::string kBreaks[] = {"<br>", "<BR>",  "<",     "<b",  "<br",  "<B",      "<BR", "<Br>",    "<bR>",
+                               "<p>",  "<br >", "<<br>", "\0"s, "<\0"s, "<b\0r>"s, "\n",  "\xff<br>"};
 
-const std::string kPieces[] = {"<br>", "<BR>", "<",  "<b",     "<br",  "<B",       "<BR",   "<Br>", "<bR>",
-                               "<<br>", "r>",  "\0"s, "<\0"s, "<b\0r>"s, "\n", "\xff<BR>", "plain", "x"};
+const std::string kPieces[] = {"<br>",  "<BR>", "<",   "<b",   "<br",     "<B", "<BR",      "<Br>",  "<bR>",
+                               "<<br>", "r>",   "\0"s, "<\0"s, "<b\0r>"s, "\n", "\xff<BR>", "plain", "x"};
 
 }  // namespace
 
@@ -58,16 +58,15 @@ std::vector<LabelledInput> generated_inputs() {
         const char* name;
         std::string (*generate)(std::mt19937&, std::size_t);
     } kGenerators[] = {{"runs and breaks", runs_and_breaks}, {"tag bytes", tag_bytes}, {"any bytes", any_bytes}};
-    const std::size_t kSizes[] = {1,     2,     3,     4,     5,     6,     7,     8,     31,    255,  8189,
-                                  8190,  8191,  8192,  8193,  8194,  8195,  16381, 16382, 16383, 16384,
-                                  16385, 16386, 16387, 50000};
+    const std::size_t kSizes[] = {1,    2,    3,    4,    5,     6,     7,     8,     31,    255,   8189,  8190, 8191,
+                                  8192, 8193, 8194, 8195, 16381, 16382, 16383, 16384, 16385, 16386, 16387, 50000};
     std::vector<LabelledInput> inputs;
     for (const auto& generator : kGenerators) {
         for (unsigned seed : {1u, 2u, 3u}) {
             std::mt19937 rng(seed);
             for (std::size_t size : kSizes)
-                inputs.push_back({std::string(generator.name) + ", seed " + std::to_string(seed),
-                                  generator.generate(rng, size)});
+                inputs.push_back(
+                    {std::string(generator.name) + ", seed " + std::to_string(seed), generator.generate(rng, size)});
         }
     }
     return inputs;

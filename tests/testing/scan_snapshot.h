@@ -25,10 +25,9 @@ struct ScanSnapshot {
 };
 
 inline std::ostream& operator<<(std::ostream& os, const ScanSnapshot& s) {
-    return os << "{current " << s.current << ", position " << static_cast<const void*>(s.scan_position)
-              << ", hold " << int{s.hold_char} << ", n_chars " << s.n_chars << ", text "
-              << static_cast<const void*>(s.text) << ", leng " << s.leng << ", yyin " << s.in << ", switched "
-              << s.switched << "}";
+    return os << "{current " << s.current << ", position " << static_cast<const void*>(s.scan_position) << ", hold "
+              << int{s.hold_char} << ", n_chars " << s.n_chars << ", text " << static_cast<const void*>(s.text)
+              << ", leng " << s.leng << ", yyin " << s.in << ", switched " << s.switched << "}";
 }
 
 }  // namespace br2nl::testing
