@@ -17,6 +17,8 @@ packages="cmake g++ make libgtest-dev"
 # The package tests build hosts with pkg-config and check the manual pages
 # with groff; the fuzz workflow needs clang and its sanitizer runtimes.
 packages="$packages pkg-config groff-base clang libclang-rt-14-dev"
+# Every C and C++ file is checked against .clang-format first.
+packages="$packages clang-format"
 # The micro-benchmarks are built (not run) with every test build.
 packages="$packages libbenchmark-dev"
 # The package test makes the Debian package (dpkg-shlibdeps and file find
@@ -64,6 +66,11 @@ if [ -n "$missing" ]; then
     # shellcheck disable=SC2086
     $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 fi
+
+# The format is checked with every run, before the first build: a file
+# formatted otherwise fails at once, whichever workflows are asked for.
+echo "test_all.sh: format"
+tools/check_format.sh
 
 for workflow in $workflows; do
     echo "test_all.sh: workflow $workflow"
