@@ -59,20 +59,32 @@ inline constexpr std::size_t UNIT_STEP = 64;
 inline constexpr char HTML_CLOSE = '/';
 
 // Whether the recogniser turns down every TAG_BEGIN followed by two bytes
-// that make no candidate, whatever follows them.
+// that make no candidate, whatever follows them. A first byte that is
+// neither a tag's second byte nor HTML_CLOSE must be turned down on its
+// own, without a third byte; after HTML_CLOSE, every second byte that is
+// not a tag's second byte. (Few steps, so that clang's constexpr limit
+// holds.)
+constexpr bool is_tag_second_byte(int byte) {
+    for (std::size_t t = 0; t < TAGS.count; ++t)
+        if (byte == static_cast<unsigned char>(TAGS.bytes[t][1])) return true;
+    return false;
+}
+
 constexpr bool candidates_hold_every_tag() {
-    for (int first = 0; first < 256; ++first)
-        for (int second = 0; second < 256; ++second) {
-            const auto is_second_byte = [](int byte) {
-                for (std::size_t t = 0; t < TAGS.count; ++t)
-                    if (byte == static_cast<unsigned char>(TAGS.bytes[t][1])) return true;
-                return false;
-            };
-            const bool candidate =
-                is_second_byte(first) || (first == static_cast<unsigned char>(HTML_CLOSE) && is_second_byte(second));
-            const char text[3] = {TAG_BEGIN, static_cast<char>(first), static_cast<char>(second)};
-            if (!candidate && html_tag_length(text, text + 3, false) != HTML_NO_TAG) return false;
+    constexpr int close = static_cast<unsigned char>(HTML_CLOSE);
+    for (int first = 0; first < 256; ++first) {
+        if (is_tag_second_byte(first)) continue;
+        if (first != close) {
+            const char text[2] = {TAG_BEGIN, static_cast<char>(first)};
+            if (html_tag_length(text, text + 2, false) != HTML_NO_TAG) return false;
+            continue;
         }
+        for (int second = 0; second < 256; ++second) {
+            if (is_tag_second_byte(second)) continue;
+            const char text[3] = {TAG_BEGIN, static_cast<char>(first), static_cast<char>(second)};
+            if (html_tag_length(text, text + 3, false) != HTML_NO_TAG) return false;
+        }
+    }
     return true;
 }
 
