@@ -6,7 +6,6 @@
 #ifndef BR2NL_BLOCK_PATHS_X86_EMULATED_H
 #define BR2NL_BLOCK_PATHS_X86_EMULATED_H
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -176,7 +175,11 @@ struct EmulatedX86 {
     static To saturated(const Vec& v, std::size_t i) {
         From x;
         std::memcpy(&x, v.b + sizeof(From) * i, sizeof(From));
-        return static_cast<To>(std::clamp<From>(x, std::numeric_limits<To>::min(), std::numeric_limits<To>::max()));
+        // By comparisons, not std::clamp: an instance of a library template
+        // would be a weak symbol the shared library exports.
+        constexpr From low = std::numeric_limits<To>::min();
+        constexpr From high = std::numeric_limits<To>::max();
+        return static_cast<To>(x < low ? low : x > high ? high : x);
     }
     template <class F>
     static Vec each(Vec a, Vec b, F f) {
