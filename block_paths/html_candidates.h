@@ -27,9 +27,6 @@ inline constexpr char HTML_SLASH = '/';
 inline constexpr char HTML_B_FOLDED = 'b';
 inline constexpr char HTML_R_FOLDED = 'r';
 
-// The bytes behind a candidate's '<' that the block path needs.
-inline constexpr std::size_t HTML_LOOKAHEAD = 2;
-
 constexpr char folded(char byte) { return static_cast<char>(byte | CASE_BIT); }
 
 // Whether three bytes are a candidate's, as the block paths' compares

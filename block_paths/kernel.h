@@ -98,10 +98,10 @@ struct Dropped {
     std::uint64_t carried;
 };
 
-template <std::size_t W>
+template <std::size_t W, std::size_t LENGTH = TAG_LENGTH>
 constexpr Dropped dropped_by(std::uint64_t tags) {
     Dropped d{};
-    for (std::size_t i = 1; i < TAG_LENGTH; ++i) {
+    for (std::size_t i = 1; i < LENGTH; ++i) {
         d.here |= tags << i;
         d.carried |= tags >> (W - i);
     }
@@ -379,15 +379,26 @@ BR2NL_INLINE std::size_t copy_to_end(const char* text, char* in, const char* tex
 
 // The HTML mode's copier (HtmlCopier in blocks.h), over the same Ops.
 //
-// A tag of that mode runs up to HTML_TAG_MAX bytes, past any block, so
-// the blocks do not decide tags: they find where one may begin. A
-// candidate (html_candidates.h) is three compares, of the block and of
-// the block shifted by one and by two bytes; a step of blocks without
-// one, almost every step of real HTML, is stored as it is. At a
-// candidate the bytes before it are copied, the recogniser
-// (html/tag_length.h) reads the tag, and the steps go on behind it, at
-// whatever byte that is: a tag is read once, and so is every byte of the
-// text, however dense in candidates, in blocks or by the recogniser.
+// A tag of that mode runs up to HTML_TAG_MAX bytes, past any block, but
+// nearly every one that real HTML writes is a short tag
+// (html_short_tags.h), which the blocks decide as they decide the
+// default mode's: a step is copied as it is, or left-packed with each
+// short tag turned into its newline, without a branch on its tags. Each
+// step asks where its candidates are (html_candidates.h): plain text and
+// most steps of real HTML have none, and are copied. Only a step with
+// one asks where its short tags are and where tags begin, a dozen
+// compares more; a step whose every beginning is a short tag is packed.
+// A question on TAG_BEGIN alone before the candidates would cost real
+// HTML more than it saves plain text: a '<' every 24 bytes leaves a step
+// in seven without one, a branch that goes either way at random. Only
+// the portable path asks it, after a step without candidates, to copy
+// the run behind a step without TAG_BEGIN with the C library, as its
+// default mode does.
+//
+// At a beginning that is no short tag, the bytes before it are packed,
+// the recogniser (html/tag_length.h) reads the tag, and the steps go on
+// behind it, at whatever byte that is: a tag is read once, and so is
+// every byte of the text, in blocks or by the recogniser.
 //
 // The recogniser, not the blocks, meets the end of the text: where it
 // cannot decide a candidate there (the input goes on, and the tag is cut),
@@ -395,6 +406,13 @@ BR2NL_INLINE std::size_t copy_to_end(const char* text, char* in, const char* tex
 // copier leaves a tag the end may cut. The last bytes, fewer than a block
 // and its lookahead, are one block that ends at the end, every '<' of it
 // a candidate, since its bytes behind the end are unknown.
+
+// Where the HTML mode's steps are, and the bytes of the next block that a
+// short tag took, as `carried` is for the default mode's.
+struct HtmlStepped {
+    Copied c;
+    std::uint64_t carried;
+};
 
 // The candidates of a step's N blocks at `in`, block k in bits k * W on.
 template <FindsHtmlCandidates Ops, std::size_t N>
@@ -410,26 +428,132 @@ BR2NL_INLINE std::uint64_t html_candidates_in_step(const char* in) {
     }
 }
 
-// Steps of N blocks while a step and its lookahead lie before
-// `text_end`. The plain bytes before a candidate, fewer than a step, go in
-// at most two moves (copy_up_to()), which write no byte at or past the
-// candidate, so that in place the recogniser reads the input as it was.
+// The short tags and beginnings of the W bytes at p, which have
+// HTML_LOOKAHEAD bytes behind them, in the lane algebra of the Ops
+// (html_short_tags.h). The shapes' common bytes are the same expressions,
+// which the compiler computes once.
+template <FindsHtmlCandidates Ops>
+BR2NL_INLINE HtmlTags html_tags_of(const char* p) {
+    using A = typename Ops::HtmlLanes;
+    const auto five = A::either(A::either(A::template shape<HTML_BR_SLASH>(p), A::template shape<HTML_BR_SPACE>(p)),
+                                A::template shape<HTML_CLOSE_BR>(p));
+    const auto begins = A::either(A::template shape<HTML_OPEN>(p), A::template shape<HTML_CLOSE_OPEN>(p));
+    return {A::mask_of(A::template shape<HTML_BR>(p)), A::mask_of(five),
+            A::mask_of(A::template shape<HTML_BR_SPACE_SLASH>(p)), A::mask_of(begins)};
+}
+
+// The short tags and beginnings of a step's N blocks at `in`.
 template <FindsHtmlCandidates Ops, std::size_t N>
-BR2NL_INLINE bool copy_html_steps(Copied& c, const char* text_end, bool input_ends) {
+BR2NL_INLINE HtmlTags html_tags_in_step(const char* in) {
+    constexpr std::size_t W = Ops::WIDTH;
+    HtmlTags step{};
+    for (std::size_t k = 0; k < N; ++k) {
+        const HtmlTags block = html_tags_of<Ops>(in + k * W);
+        step.four |= block.four << (k * W);
+        step.five |= block.five << (k * W);
+        step.six |= block.six << (k * W);
+        step.begins |= block.begins << (k * W);
+    }
+    return step;
+}
+
+// The same, for a step of four blocks, in a function of its own: inlined,
+// the compiler computes the compares that it shares with the candidates'
+// before it knows whether the step has one, and with four blocks of them
+// in flight SSE2's sixteen registers spill, which cost plain text a third
+// of its speed.
+template <FindsHtmlCandidates Ops, std::size_t N>
+__attribute__((noinline)) HtmlTags html_tags_in_step_apart(const char* in) {
+    return html_tags_in_step<Ops, N>(in);
+}
+
+// The bytes of a step of STEP bytes that its short tags leave out: each
+// one's bytes past its first, which becomes the newline.
+template <std::size_t STEP>
+constexpr Dropped dropped_by_short_tags(const HtmlTags& t) {
+    const Dropped four = dropped_by<STEP, 4>(t.four);
+    const Dropped five = dropped_by<STEP, 5>(t.five);
+    const Dropped six = dropped_by<STEP, HTML_SHORT_TAG_MAX>(t.six);
+    return {four.here | five.here | six.here, four.carried | five.carried | six.carried};
+}
+
+// Left-packs the lanes before `end` of the step at `in`, whose masks hold
+// no lane from `end` on, and writes no byte at or past in + end, where the
+// recogniser reads next: the blocks wholly before it are packed as they
+// are, the one it cuts into a block of its own, whose kept bytes are
+// copied out.
+template <class Ops, std::size_t N>
+BR2NL_INLINE char* pack_html_before(const char* in, std::uint64_t tags, std::uint64_t keep, std::size_t end,
+                                    char* out) {
+    constexpr std::size_t W = Ops::WIDTH;
+    for (std::size_t at = 0; at < end; at += W) {
+        const std::uint64_t block_tags = tags >> at & BLOCK_MASK<W>;
+        const std::uint64_t block_keep = keep >> at & BLOCK_MASK<W>;
+        if (end - at >= W) {
+            out += Ops::pack(in + at, block_tags, block_keep, out);
+        } else {
+            char packed[W];
+            const std::size_t kept = Ops::pack(in + at, block_tags, block_keep, packed);
+            copy_up_to<W>(packed, kept, out);
+            out += kept;
+        }
+    }
+    return out;
+}
+
+// Steps of N blocks while a step and its lookahead lie before `text_end`.
+// A tag's beginning that is no short tag goes to the recogniser, the bytes
+// before it packed (pack_html_before()), so that in place the recogniser
+// reads the input as it was.
+template <FindsHtmlCandidates Ops, std::size_t N>
+BR2NL_INLINE bool copy_html_steps(HtmlStepped& s, const char* text_end, bool input_ends) {
     constexpr std::size_t W = Ops::WIDTH;
     constexpr std::size_t STEP = N * W;
+    Copied& c = s.c;
+    const auto copy_step_as_it_is = [&c] {
+        for (std::size_t k = 0; k < N; ++k) Ops::copy(c.in + k * W, c.out + k * W);
+        c.in += STEP;
+        c.out += STEP;
+    };
     while (text_end - c.in >= static_cast<std::ptrdiff_t>(STEP + HTML_LOOKAHEAD)) {
-        const std::uint64_t candidates = html_candidates_in_step<Ops, N>(c.in);
-        if (candidates == 0) {
-            for (std::size_t k = 0; k < N; ++k) Ops::copy(c.in + k * W, c.out + k * W);
-            c.in += STEP;
-            c.out += STEP;
+        if (s.carried == 0 && html_candidates_in_step<Ops, N>(c.in) == 0) {
+            if constexpr (CopiesPlainRuns<Ops>) {
+                const bool plain = begins_in_step<Ops, N>(c.in) == 0;
+                copy_step_as_it_is();
+                if (plain) {
+                    const std::size_t run = Ops::copy_plain_run(c.in, text_end, c.out);
+                    c.in += run;
+                    c.out += run;
+                }
+            } else {
+                copy_step_as_it_is();
+            }
             continue;
         }
-        const auto plain = static_cast<std::size_t>(std::countr_zero(candidates));
-        copy_up_to<STEP>(c.in, plain, c.out);
-        c.in += plain;
-        c.out += plain;
+        const HtmlTags t = N == 4 ? html_tags_in_step_apart<Ops, N>(c.in) : html_tags_in_step<Ops, N>(c.in);
+        const std::uint64_t tags = t.four | t.five | t.six;
+        const std::uint64_t undecided = t.begins & ~tags;
+        if ((tags | undecided | s.carried) == 0) {
+            copy_step_as_it_is();
+            continue;
+        }
+        const Dropped dropped = dropped_by_short_tags<STEP>(t);
+        const std::uint64_t keep = BLOCK_MASK<STEP> & ~(dropped.here | s.carried);
+        if (undecided == 0) {
+            for (std::size_t k = 0; k < N; ++k)
+                c.out +=
+                    Ops::pack(c.in + k * W, tags >> (k * W) & BLOCK_MASK<W>, keep >> (k * W) & BLOCK_MASK<W>, c.out);
+            c.in += STEP;
+            s.carried = dropped.carried;
+            continue;
+        }
+        // The short tags before the first undecided beginning end before
+        // it, as no short tag holds a '<' past its first byte.
+        const auto first = static_cast<std::size_t>(std::countr_zero(undecided));
+        const std::uint64_t before = (std::uint64_t{1} << first) - 1;
+        c.out = pack_html_before<Ops, N>(c.in, tags & before, keep & before, first, c.out);
+        c.in += first;
+        s.carried = 0;
         if (!convert_html_candidate(c.in, text_end, input_ends, c.out)) return false;
     }
     return true;
@@ -461,16 +585,18 @@ BR2NL_INLINE Copied copy_html_last_block(Copied c, const char* text_end, bool in
 }
 
 // The HTML mode's copier: steps of as many blocks as a 64-bit mask holds,
-// then single blocks, then the last block; a text shorter than a block
-// goes to the next narrower path's.
+// then single blocks, then the last block, behind the bytes that the
+// steps' last short tag took; a text shorter than a block goes to the next
+// narrower path's.
 template <FindsHtmlCandidates Ops>
 BR2NL_INLINE Copied copy_html_to_end(const char* text, char* in, const char* text_end, bool input_ends, char* out) {
     constexpr std::size_t N = 64 / Ops::WIDTH;
     if (text_end - text < static_cast<std::ptrdiff_t>(Ops::WIDTH))
         return Ops::NARROWER.copy_html(text, in, text_end, input_ends, out);
-    Copied c{in, out};
-    if (!copy_html_steps<Ops, N>(c, text_end, input_ends)) return c;
+    HtmlStepped s{{in, out}, 0};
+    if (!copy_html_steps<Ops, N>(s, text_end, input_ends)) return s.c;
     if constexpr (N > 1)
-        if (!copy_html_steps<Ops, 1>(c, text_end, input_ends)) return c;
-    return copy_html_last_block<Ops>(c, text_end, input_ends);
+        if (!copy_html_steps<Ops, 1>(s, text_end, input_ends)) return s.c;
+    s.c.in += std::bit_width(s.carried);
+    return copy_html_last_block<Ops>(s.c, text_end, input_ends);
 }

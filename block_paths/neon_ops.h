@@ -109,6 +109,30 @@ struct NeonOps {
 
     BR2NL_INLINE static std::uint64_t html_candidates(const char* p) { return mask_of(html_candidate_lanes(p)); }
 
+    // The HTML mode's compares as a lane algebra (html_short_tags.h).
+    struct HtmlLanes {
+        BR2NL_INLINE static Bytes either(Bytes a, Bytes b) { return V::either(a, b); }
+        BR2NL_INLINE static std::uint64_t mask_of(Bytes lanes) { return NeonOps::mask_of(lanes); }
+
+        template <HtmlShape S, std::size_t I>
+        BR2NL_INLINE static Bytes byte_of(const char* p) {
+            if constexpr (S.folds(I))
+                return V::equal(V::either(V::load(p + I), V::dup(CASE_BIT)), V::dup(S.bytes[I]));
+            else
+                return lanes_equal(p + I, S.bytes[I]);
+        }
+
+        template <HtmlShape S>
+        BR2NL_INLINE static Bytes shape(const char* p) {
+            return [p]<std::size_t... I>(std::index_sequence<I...>) {
+                Bytes lanes = byte_of<S, 0>(p);
+                ((lanes = V::both(lanes, byte_of<S, I + 1>(p))), ...);
+                return lanes;
+            }
+            (std::make_index_sequence<S.length - 1>());
+        }
+    };
+
     BR2NL_INLINE static void copy(const char* in, char* out) { V::store(out, V::load(in)); }
 
     // Left-packs by table as pack_16() does, with two look-ups (TBL) of

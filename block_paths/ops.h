@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "block_paths/blocks.h"
 #include "block_paths/html_candidates.h"
+#include "block_paths/html_short_tags.h"
 #include "block_paths/tags.h"
 
 // Forces a kernel helper into the copier that calls it, so that the whole
@@ -112,13 +114,19 @@ concept MasksFourBlocks = requires(const char* p) {
 };
 
 // html_candidates(p): the mask of the W bytes at p where an HTML-mode
-// candidate begins (is_html_candidate() in html_candidates.h), its two
-// bytes of lookahead behind them: what the HTML mode's copier needs of
-// every path. html_candidate_lanes(p), with MasksFourBlocks: the same in a
+// candidate begins (is_html_candidate() in html_candidates.h), and
+// HtmlLanes, the lane algebra in which the kernel finds the short tags
+// and tags' beginnings (html_short_tags.h), the block's HTML_LOOKAHEAD
+// bytes behind it: what the HTML mode's copier needs of every path.
+// html_candidate_lanes(p), with MasksFourBlocks: the candidates in a
 // register, one lane per byte.
 template <class Ops>
 concept FindsHtmlCandidates = requires(const char* p) {
     requires std::is_same_v<decltype(Ops::html_candidates(p)), std::uint64_t>;
+    requires std::is_same_v<decltype(Ops::HtmlLanes::mask_of(
+                                Ops::HtmlLanes::either(Ops::HtmlLanes::template shape<HTML_BR>(p),
+                                                       Ops::HtmlLanes::template shape<HTML_OPEN>(p)))),
+                            std::uint64_t>;
 };
 
 template <class Ops>
@@ -134,6 +142,15 @@ concept MasksFourBlocksOfHtmlCandidates = MasksFourBlocks<Ops> && requires(const
 template <class Ops>
 concept CopiesRuns = requires(char* in, const char* end, char* out) {
     requires std::is_same_v<decltype(Ops::copy_runs(in, end, end, out)), Copied>;
+};
+
+// copy_plain_run(in, end, out): the HTML mode's run, after a step without
+// TAG_BEGIN: copies the bytes from `in` to the next TAG_BEGIN before
+// `end`, or a part of them, with the means of copy_runs(); returns how
+// many.
+template <class Ops>
+concept CopiesPlainRuns = requires(const char* in, const char* end, char* out) {
+    requires std::is_same_v<decltype(Ops::copy_plain_run(in, end, out)), std::size_t>;
 };
 
 }  // namespace br2nl

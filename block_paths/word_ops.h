@@ -11,6 +11,7 @@
 #ifndef BR2NL_BLOCK_PATHS_WORD_OPS_H
 #define BR2NL_BLOCK_PATHS_WORD_OPS_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -111,6 +112,37 @@ struct WordOps {
         return mask;
     }
 
+    // The HTML mode's compares as a lane algebra (html_short_tags.h): a
+    // shape is one zero test per word of the or of its shifted words'
+    // differences from its bytes, and its lanes are the words' 0x80 bytes.
+    struct HtmlLanes {
+        using Lanes = std::array<std::uint64_t, WORDS>;
+
+        static Lanes either(const Lanes& a, const Lanes& b) {
+            Lanes lanes;
+            for (std::size_t w = 0; w < WORDS; ++w) lanes[w] = a[w] | b[w];
+            return lanes;
+        }
+
+        template <HtmlShape S>
+        static Lanes shape(const char* p) {
+            Lanes lanes;
+            for (std::size_t w = 0; w < WORDS; ++w) {
+                std::uint64_t differs = 0;
+                for (std::size_t i = 0; i < S.length; ++i)
+                    differs |= (load_8(p + 8 * w + i) | (S.folds(i) ? repeated(CASE_BIT) : 0)) ^ repeated(S.bytes[i]);
+                lanes[w] = zero_bytes(differs);
+            }
+            return lanes;
+        }
+
+        static std::uint64_t mask_of(const Lanes& lanes) {
+            std::uint64_t mask = 0;
+            for (std::size_t w = 0; w < WORDS; ++w) mask |= top_bits(lanes[w]) << (8 * w);
+            return mask;
+        }
+    };
+
     static void copy(const char* in, char* out) {
         for (std::size_t w = 0; w < WORDS; ++w) store_8(out + 8 * w, load_8(in + 8 * w));
     }
@@ -141,12 +173,16 @@ struct WordOps {
     // the runs do faster. A run stops within RUN_MAX bytes, so that the
     // copy finds in a core's cache what the search has just read, instead
     // of reading a large text from memory twice.
-    static Copied copy_runs(char* in, const char* limit, const char* text_end, char* out) {
+    static std::size_t copy_plain_run(const char* in, const char* end, char* out) {
         constexpr std::ptrdiff_t RUN_MAX = std::ptrdiff_t{1} << 16;
+        return copy_run(in, end - in > RUN_MAX ? in + RUN_MAX : end, out);
+    }
+
+    static Copied copy_runs(char* in, const char* limit, const char* text_end, char* out) {
         constexpr std::size_t LONG_RUN = 16;
         // A tag at the end of a run may reach past `limit`.
         while (in < limit) {
-            const std::size_t run = copy_run(in, limit - in > RUN_MAX ? in + RUN_MAX : limit, out);
+            const std::size_t run = copy_plain_run(in, limit, out);
             in += run;
             out += run;
             if (run < LONG_RUN || in == limit || static_cast<std::size_t>(text_end - in) <= LOOKAHEAD) break;

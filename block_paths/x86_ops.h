@@ -104,6 +104,47 @@ struct X86Ops {
             return L::mask_of(L::both(begins, L::either(L::both(b, r), L::both(slash, slash_b))));
     }
 
+    // The HTML mode's compares as a lane algebra (html_short_tags.h), in
+    // the layer's lanes: masks on AVX-512, vectors elsewhere.
+    struct HtmlLanes {
+        using Lanes = typename L::Lanes;
+        static constexpr bool MASKS = std::is_same_v<Lanes, std::uint64_t>;
+
+        BR2NL_INLINE static std::uint64_t mask_of(Lanes lanes) { return L::mask_of(lanes); }
+
+        BR2NL_INLINE static Lanes both(Lanes a, Lanes b) {
+            if constexpr (MASKS)
+                return a & b;
+            else
+                return L::both(a, b);
+        }
+
+        BR2NL_INLINE static Lanes either(Lanes a, Lanes b) {
+            if constexpr (MASKS)
+                return a | b;
+            else
+                return L::either(a, b);
+        }
+
+        template <HtmlShape S, std::size_t I>
+        BR2NL_INLINE static Lanes byte_of(const char* p) {
+            if constexpr (S.folds(I))
+                return L::equal(L::either(L::load(p + I), L::bytes(CASE_BIT)), L::bytes(S.bytes[I]));
+            else
+                return L::equal(L::load(p + I), L::bytes(S.bytes[I]));
+        }
+
+        template <HtmlShape S>
+        BR2NL_INLINE static Lanes shape(const char* p) {
+            return [p]<std::size_t... I>(std::index_sequence<I...>) {
+                Lanes lanes = byte_of<S, 0>(p);
+                ((lanes = both(lanes, byte_of<S, I + 1>(p))), ...);
+                return lanes;
+            }
+            (std::make_index_sequence<S.length - 1>());
+        }
+    };
+
     BR2NL_INLINE static std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep, char* out) {
         if constexpr (Shape::PACK == X86Pack::IN_REGISTERS)
             return pack_in_registers(in, tags, keep, out);

@@ -23,8 +23,8 @@
 namespace br2nl::testing {
 namespace {
 
-// Text made of what the rule tells apart: openings and near misses of the
-// tag, quotes, '=', '/', whitespace, '>' and '<', NUL, bytes 128-255, and
+// Text made of what the rule tells apart: the short tags, openings and
+// near misses of the tag, quotes, '=', '/', whitespace, '>' and '<', NUL, bytes 128-255, and
 // now and then a tag close to the length bound or a run of plain bytes.
 std::string html_pieces(std::mt19937& rng, std::size_t size) {
     static const std::vector<std::string> kPieces = {
@@ -45,6 +45,9 @@ std::string html_pieces(std::mt19937& rng, std::size_t size) {
         "\xff",    "<br a=\"",
         "<br a='", "<br a=x",
         "=\"",     "='",
+        "<br />",  "</bR>",
+        "<bR >",   "<Br/ >",
+        "</b>",    "<br /",
     };
     std::string text;
     while (text.size() < size) {
@@ -176,8 +179,9 @@ TEST_P(HtmlConvertTest, WritesWhatTheReferenceWrites) {
 // block and the recogniser meets the end. Cut at the token, in it and
 // behind it, where a piece's end may leave it undecided.
 TEST_P(HtmlConvertTest, ATokenAtEveryPlaceOfABlockAndOfTheEnd) {
-    const std::string kTokens[] = {"<br/>", "</Br a='>'>", "<b", "</", "<", "<x<bR\t>", std::string(1, '\0')};
-    for (std::size_t size = 0; size <= 2 * 64 + 4; ++size) {
+    const std::string kTokens[] = {"<br/>", "<bR />", "</BR>", "<br >",    "</Br a='>'>",
+                                   "<b",    "</",     "<",     "<x<bR\t>", std::string(1, '\0')};
+    for (std::size_t size = 0; size <= 2 * 64 + 8; ++size) {
         for (const std::string& token : kTokens) {
             for (std::size_t at = 0; at <= size; ++at) {
                 std::string text(size, 'p');
