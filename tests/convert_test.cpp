@@ -10,7 +10,6 @@
 // past it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 #include <string>
 #include <tuple>
@@ -19,6 +18,7 @@
 #include "br2nl.h"
 #include "testing/block_copiers.h"
 #include "testing/conversions.h"
+#include "testing/cuts.h"
 #include "testing/generated_inputs.h"
 #include "testing/reference.h"
 #include "testing/same_bytes.h"
@@ -31,28 +31,8 @@ namespace {
 // position and into pieces of one to five bytes, which put every tag
 // across two, three or four pieces. A long one is cut at random, into
 // pieces from none to 64 KiB.
-std::vector<std::vector<std::size_t>> cuts(std::size_t size, std::mt19937& rng) {
-    std::vector<std::vector<std::size_t>> all;
-    if (size <= 200) {
-        for (std::size_t k = 0; k <= size; ++k) all.push_back({k, size - k});
-        for (std::size_t piece = 1; piece <= 5; ++piece) {
-            std::vector<std::size_t> sizes(size / piece, piece);
-            if (size % piece) sizes.push_back(size % piece);
-            all.push_back(sizes);
-        }
-        return all;
-    }
-    for (int round = 0; round < 2; ++round) {
-        std::vector<std::size_t> sizes;
-        for (std::size_t left = size; left > 0;) {
-            const std::size_t largest[] = {3, 64, 4096, 65536};
-            const std::size_t piece = std::min(left, rng() % (largest[rng() % 4] + 1));
-            sizes.push_back(piece);
-            left -= piece;
-        }
-        all.push_back(sizes);
-    }
-    return all;
+Cuts cuts(std::size_t size, std::mt19937& rng) {
+    return size <= 200 ? cuts_in_two_and_small_pieces(size) : random_cuts(size, 2, 64, rng);
 }
 
 class ConvertTest : public ::testing::TestWithParam<std::tuple<Copier, InputFamily>> {

@@ -6,7 +6,6 @@
 // stream holds back no more than one undecided tag.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "html/tag_length.h"
 #include "testing/block_copiers.h"
 #include "testing/conversions.h"
+#include "testing/cuts.h"
 #include "testing/html_examples.h"
 #include "testing/html_reference.h"
 #include "testing/same_bytes.h"
@@ -84,9 +84,9 @@ std::vector<Input> inputs() {
 // in two at every position, which puts every place of a 256-byte tag at
 // the cut, and in pieces of one to five bytes; a longer one at random,
 // into pieces from none to 64 KiB.
-std::vector<std::vector<std::size_t>> cuts(std::size_t size, std::mt19937& rng) {
-    std::vector<std::vector<std::size_t>> all;
+Cuts cuts(std::size_t size, std::mt19937& rng) {
     if (size <= 10) {
+        Cuts all;
         for (unsigned mask = 0; mask < (1u << size); mask += 2) {
             std::vector<std::size_t> sizes;
             std::size_t start = 0;
@@ -100,26 +100,7 @@ std::vector<std::vector<std::size_t>> cuts(std::size_t size, std::mt19937& rng) 
         }
         return all;
     }
-    if (size <= 600) {
-        for (std::size_t k = 0; k <= size; ++k) all.push_back({k, size - k});
-        for (std::size_t piece = 1; piece <= 5; ++piece) {
-            std::vector<std::size_t> sizes(size / piece, piece);
-            if (size % piece) sizes.push_back(size % piece);
-            all.push_back(sizes);
-        }
-        return all;
-    }
-    for (int round = 0; round < 3; ++round) {
-        std::vector<std::size_t> sizes;
-        for (std::size_t left = size; left > 0;) {
-            const std::size_t largest[] = {3, 300, 4096, 65536};
-            const std::size_t piece = std::min(left, rng() % (largest[rng() % 4] + 1));
-            sizes.push_back(piece);
-            left -= piece;
-        }
-        all.push_back(sizes);
-    }
-    return all;
+    return size <= 600 ? cuts_in_two_and_small_pieces(size) : random_cuts(size, 3, 300, rng);
 }
 
 // After each piece the stream holds one undecided tag at most: bytes
