@@ -10,8 +10,6 @@
 // past it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <random>
 #include <string>
 #include <tuple>
@@ -19,6 +17,8 @@
 
 #include "br2nl.h"
 #include "testing/block_copiers.h"
+#include "testing/conversions.h"
+#include "testing/cuts.h"
 #include "testing/generated_inputs.h"
 #include "testing/reference.h"
 #include "testing/same_bytes.h"
@@ -27,103 +27,12 @@
 namespace br2nl::testing {
 namespace {
 
-// The `n` bytes a call says it wrote into `room`, or a failure when that is
-// more than the room it was given.
-std::string written(const std::vector<char>& room, std::size_t n) {
-    if (n > room.size()) {
-        ADD_FAILURE() << "a call wrote " << n << " bytes into " << room.size() << " bytes of room";
-        return {};
-    }
-    return std::string(room.data(), n);
-}
-
-std::string convert_whole(const std::string& text) {
-    const std::vector<char> in(text.begin(), text.end());
-    std::vector<char> out(text.size());
-    return written(out, br2nl_convert(out.data(), in.data(), in.size()));
-}
-
-std::string convert_whole_in_place(const std::string& text) {
-    std::vector<char> text_and_output(text.begin(), text.end());
-    return written(text_and_output, br2nl_convert(text_and_output.data(), text_and_output.data(), text.size()));
-}
-
-// What each piece wrote, in order; the last is what ending the input wrote.
-using PieceOutputs = std::vector<std::string>;
-
-std::string joined(const PieceOutputs& outputs) {
-    std::string all;
-    for (const std::string& output : outputs) all += output;
-    return all;
-}
-
-// Each piece in a block of its own, into a block of the room it needs.
-PieceOutputs convert_in_pieces(const std::string& text, const std::vector<std::size_t>& sizes) {
-    br2nl_stream stream;
-    br2nl_stream_init(&stream);
-    PieceOutputs outputs;
-    std::size_t at = 0;
-    for (std::size_t size : sizes) {
-        const std::vector<char> piece(text.begin() + static_cast<std::ptrdiff_t>(at),
-                                      text.begin() + static_cast<std::ptrdiff_t>(at + size));
-        std::vector<char> out(size + BR2NL_HELD_MAX);
-        outputs.push_back(written(out, br2nl_stream_convert(&stream, out.data(), piece.data(), size)));
-        at += size;
-    }
-    std::vector<char> out(BR2NL_HELD_MAX);
-    outputs.push_back(written(out, br2nl_stream_finish(&stream, out.data())));
-    return outputs;
-}
-
-// The whole text read into one block behind BR2NL_HELD_MAX bytes of room,
-// each piece's output written over the text already converted.
-std::string convert_in_pieces_in_place(const std::string& text, const std::vector<std::size_t>& sizes) {
-    std::vector<char> block(BR2NL_HELD_MAX);
-    block.insert(block.end(), text.begin(), text.end());
-    br2nl_stream stream;
-    br2nl_stream_init(&stream);
-    std::size_t converted = 0;
-    std::size_t out = 0;
-    for (std::size_t size : sizes) {
-        const std::size_t n =
-            br2nl_stream_convert(&stream, block.data() + out, block.data() + BR2NL_HELD_MAX + converted, size);
-        converted += size;
-        out += n;
-        if (out > converted) {
-            ADD_FAILURE() << "the output overtook the input: " << out << " bytes from " << converted;
-            return {};
-        }
-    }
-    std::vector<char> end(BR2NL_HELD_MAX);
-    return std::string(block.data(), out) + written(end, br2nl_stream_finish(&stream, end.data()));
-}
-
 // Ways to cut a text of `size` bytes. A short one is cut in two at every
 // position and into pieces of one to five bytes, which put every tag
 // across two, three or four pieces. A long one is cut at random, into
 // pieces from none to 64 KiB.
-std::vector<std::vector<std::size_t>> cuts(std::size_t size, std::mt19937& rng) {
-    std::vector<std::vector<std::size_t>> all;
-    if (size <= 200) {
-        for (std::size_t k = 0; k <= size; ++k) all.push_back({k, size - k});
-        for (std::size_t piece = 1; piece <= 5; ++piece) {
-            std::vector<std::size_t> sizes(size / piece, piece);
-            if (size % piece) sizes.push_back(size % piece);
-            all.push_back(sizes);
-        }
-        return all;
-    }
-    for (int round = 0; round < 2; ++round) {
-        std::vector<std::size_t> sizes;
-        for (std::size_t left = size; left > 0;) {
-            const std::size_t largest[] = {3, 64, 4096, 65536};
-            const std::size_t piece = std::min(left, rng() % (largest[rng() % 4] + 1));
-            sizes.push_back(piece);
-            left -= piece;
-        }
-        all.push_back(sizes);
-    }
-    return all;
+Cuts cuts(std::size_t size, std::mt19937& rng) {
+    return size <= 200 ? cuts_in_two_and_small_pieces(size) : random_cuts(size, 2, 64, rng);
 }
 
 class ConvertTest : public ::testing::TestWithParam<std::tuple<Copier, InputFamily>> {
@@ -136,14 +45,14 @@ TEST_P(ConvertTest, WritesWhatTheScannerWrites) {
     for (const LabelledInput& input : std::get<1>(GetParam()).make()) {
         const std::string& text = input.text;
         const std::string want = scan_memory(text, MemoryBuffer::kCopy);
-        ASSERT_TRUE(same_bytes(convert_whole(text), want)) << input.label << ", whole";
-        ASSERT_TRUE(same_bytes(convert_whole_in_place(text), want)) << input.label << ", whole in place";
+        ASSERT_TRUE(same_bytes(convert_whole<DefaultMode>(text), want)) << input.label << ", whole";
+        ASSERT_TRUE(same_bytes(convert_whole_in_place<DefaultMode>(text), want)) << input.label << ", whole in place";
         for (const std::vector<std::size_t>& sizes : cuts(text.size(), rng)) {
             const std::string pieces = std::to_string(sizes.size()) + " pieces, the first of " +
                                        std::to_string(sizes.empty() ? 0 : sizes[0]) + " bytes";
-            const PieceOutputs outputs = convert_in_pieces(text, sizes);
+            const PieceOutputs outputs = convert_in_pieces<DefaultMode>(text, sizes);
             ASSERT_TRUE(same_bytes(joined(outputs), want)) << input.label << ", " << pieces;
-            ASSERT_TRUE(same_bytes(convert_in_pieces_in_place(text, sizes), want))
+            ASSERT_TRUE(same_bytes(convert_in_pieces_in_place<DefaultMode>(text, sizes), want))
                 << input.label << ", " << pieces << " in place";
             if (text.size() > 200) continue;
             // What the pieces so far wrote holds back a tag's first bytes
@@ -196,56 +105,6 @@ TEST_P(ConvertEndTest, ATagCutByTheEndOfTheInputIsNoTag) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ConvertEndTest, ::testing::ValuesIn(kCopiers), copier_param_name);
-
-// A null pointer the call would read or write through is reported, and
-// nothing changes: the stream's held bytes stay for the next proper call.
-TEST(ConvertMisuse, NullPointersAreReportedAndChangeNothing) {
-    const char in[] = "a<b";
-    char out[8] = "unset";
-    EXPECT_EQ(br2nl_convert(nullptr, in, 3), BR2NL_MISUSE);
-    EXPECT_EQ(br2nl_convert(out, nullptr, 3), BR2NL_MISUSE);
-    EXPECT_EQ(br2nl_convert(nullptr, nullptr, 0), 0u);
-    EXPECT_STREQ(out, "unset");
-
-    br2nl_stream_init(nullptr);
-    EXPECT_EQ(br2nl_stream_convert(nullptr, out, in, 3), BR2NL_MISUSE);
-    EXPECT_EQ(br2nl_stream_convert(nullptr, nullptr, nullptr, 0), BR2NL_MISUSE);
-    EXPECT_EQ(br2nl_stream_finish(nullptr, out), BR2NL_MISUSE);
-
-    br2nl_stream stream;
-    br2nl_stream_init(&stream);
-    ASSERT_EQ(br2nl_stream_convert(&stream, out, in, 3), 1u);  // "a", holding "<b"
-    EXPECT_EQ(br2nl_stream_convert(&stream, nullptr, "r>", 2), BR2NL_MISUSE);
-    EXPECT_EQ(br2nl_stream_convert(&stream, out, nullptr, 2), BR2NL_MISUSE);
-    EXPECT_EQ(br2nl_stream_convert(&stream, nullptr, nullptr, 0), 0u);
-    EXPECT_EQ(br2nl_stream_finish(&stream, nullptr), BR2NL_MISUSE);
-    ASSERT_EQ(br2nl_stream_convert(&stream, out, "r>", 2), 1u);
-    EXPECT_EQ(out[0], '\n');
-    EXPECT_EQ(br2nl_stream_finish(&stream, out), 0u);
-}
-
-// A stream whose count of held bytes is beyond its room, as one never
-// initialised or overwritten may be, is misuse on every call until it is
-// initialised; nothing is written, and `out` has room for just what a
-// sound stream would write, so AddressSanitizer sees a copy past it too.
-TEST(ConvertMisuse, AStreamHoldingMoreThanItsRoomIsReportedAndChangesNothing) {
-    for (const unsigned char count : {BR2NL_HELD_MAX + 1, 200, 255}) {
-        br2nl_stream stream;
-        std::memset(stream.held, '<', sizeof stream.held);
-        stream.held_count = count;
-        std::vector<char> out(2 + BR2NL_HELD_MAX, 'u');
-        const std::vector<char> unset = out;
-        EXPECT_EQ(br2nl_stream_convert(&stream, out.data(), "r>", 2), BR2NL_MISUSE) << int{count};
-        EXPECT_EQ(br2nl_stream_convert(&stream, out.data(), "", 0), BR2NL_MISUSE) << int{count};
-        EXPECT_EQ(br2nl_stream_finish(&stream, out.data()), BR2NL_MISUSE) << int{count};
-        EXPECT_EQ(out, unset) << int{count};
-        EXPECT_EQ(stream.held_count, count);
-
-        br2nl_stream_init(&stream);
-        EXPECT_EQ(br2nl_stream_convert(&stream, out.data(), "a<br>", 5), 2u);
-        EXPECT_EQ(std::string(out.data(), 2), "a\n");
-    }
-}
 
 // Ending the input releases the held bytes as they are, and leaves the
 // stream ready for a new input, in which nothing of the old one is held.

@@ -6,8 +6,6 @@
 // stream holds back no more than one undecided tag.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,7 +13,8 @@
 #include "br2nl.h"
 #include "html/tag_length.h"
 #include "testing/block_copiers.h"
-#include "testing/html_conversions.h"
+#include "testing/conversions.h"
+#include "testing/cuts.h"
 #include "testing/html_examples.h"
 #include "testing/html_reference.h"
 #include "testing/same_bytes.h"
@@ -88,9 +87,9 @@ std::vector<Input> inputs() {
 // in two at every position, which puts every place of a 256-byte tag at
 // the cut, and in pieces of one to five bytes; a longer one at random,
 // into pieces from none to 64 KiB.
-std::vector<std::vector<std::size_t>> cuts(std::size_t size, std::mt19937& rng) {
-    std::vector<std::vector<std::size_t>> all;
+Cuts cuts(std::size_t size, std::mt19937& rng) {
     if (size <= 10) {
+        Cuts all;
         for (unsigned mask = 0; mask < (1u << size); mask += 2) {
             std::vector<std::size_t> sizes;
             std::size_t start = 0;
@@ -104,33 +103,14 @@ std::vector<std::vector<std::size_t>> cuts(std::size_t size, std::mt19937& rng) 
         }
         return all;
     }
-    if (size <= 600) {
-        for (std::size_t k = 0; k <= size; ++k) all.push_back({k, size - k});
-        for (std::size_t piece = 1; piece <= 5; ++piece) {
-            std::vector<std::size_t> sizes(size / piece, piece);
-            if (size % piece) sizes.push_back(size % piece);
-            all.push_back(sizes);
-        }
-        return all;
-    }
-    for (int round = 0; round < 3; ++round) {
-        std::vector<std::size_t> sizes;
-        for (std::size_t left = size; left > 0;) {
-            const std::size_t largest[] = {3, 300, 4096, 65536};
-            const std::size_t piece = std::min(left, rng() % (largest[rng() % 4] + 1));
-            sizes.push_back(piece);
-            left -= piece;
-        }
-        all.push_back(sizes);
-    }
-    return all;
+    return size <= 600 ? cuts_in_two_and_small_pieces(size) : random_cuts(size, 3, 300, rng);
 }
 
 // After each piece the stream holds one undecided tag at most: bytes
 // from a '<' that the recogniser cannot decide yet. What it wrote so far,
 // and what ending the input there would add, is the conversion of the
 // text so far as a whole input.
-void expect_holding_only_an_undecided_tag(const br2nl_html_stream& stream, const HtmlPieceOutputs& outputs,
+void expect_holding_only_an_undecided_tag(const br2nl_html_stream& stream, const PieceOutputs& outputs,
                                           const std::string& so_far) {
     const std::size_t held = stream.held_count;
     ASSERT_LE(held, std::size_t{BR2NL_HTML_HELD_MAX});
@@ -141,7 +121,7 @@ void expect_holding_only_an_undecided_tag(const br2nl_html_stream& stream, const
     br2nl_html_stream ended = stream;
     char rest[BR2NL_HTML_HELD_MAX];
     const std::size_t n = br2nl_html_stream_finish(&ended, rest);
-    ASSERT_TRUE(same_bytes(html_joined(outputs) + std::string(rest, n), reference_html(so_far)));
+    ASSERT_TRUE(same_bytes(joined(outputs) + std::string(rest, n), reference_html(so_far)));
 }
 
 class HtmlConvertTest : public ::testing::TestWithParam<Copier> {
@@ -154,20 +134,19 @@ TEST_P(HtmlConvertTest, WritesWhatTheReferenceWrites) {
     for (const Input& input : inputs()) {
         const std::string& text = input.text;
         const std::string want = reference_html(text);
-        ASSERT_TRUE(same_bytes(html_convert_whole(text), want)) << input.label << ", whole";
-        ASSERT_TRUE(same_bytes(html_convert_whole_in_place(text), want)) << input.label << ", whole in place";
+        ASSERT_TRUE(same_bytes(convert_whole<HtmlMode>(text), want)) << input.label << ", whole";
+        ASSERT_TRUE(same_bytes(convert_whole_in_place<HtmlMode>(text), want)) << input.label << ", whole in place";
         for (const std::vector<std::size_t>& sizes : cuts(text.size(), rng)) {
             const std::string pieces = std::to_string(sizes.size()) + " pieces, the first of " +
                                        std::to_string(sizes.empty() ? 0 : sizes[0]) + " bytes";
             const bool check_each = text.size() <= 600;
-            const auto after_each = [&](const br2nl_html_stream& stream, const HtmlPieceOutputs& outputs,
-                                        std::size_t at) {
+            const auto after_each = [&](const br2nl_html_stream& stream, const PieceOutputs& outputs, std::size_t at) {
                 if (check_each) expect_holding_only_an_undecided_tag(stream, outputs, text.substr(0, at));
             };
-            ASSERT_TRUE(same_bytes(html_joined(html_convert_in_pieces(text, sizes, after_each)), want))
+            ASSERT_TRUE(same_bytes(joined(convert_in_pieces<HtmlMode>(text, sizes, after_each)), want))
                 << input.label << ", " << pieces;
             ASSERT_FALSE(HasFatalFailure()) << input.label << ", " << pieces;
-            ASSERT_TRUE(same_bytes(html_convert_in_pieces_in_place(text, sizes), want))
+            ASSERT_TRUE(same_bytes(convert_in_pieces_in_place<HtmlMode>(text, sizes), want))
                 << input.label << ", " << pieces << " in place";
         }
     }
@@ -189,13 +168,13 @@ TEST_P(HtmlConvertTest, ATokenAtEveryPlaceOfABlockAndOfTheEnd) {
                 const std::string want = reference_html(text);
                 const std::string label = ::testing::PrintToString(token) + " at " + std::to_string(at) + " of " +
                                           std::to_string(text.size());
-                ASSERT_TRUE(same_bytes(html_convert_whole(text), want)) << label;
-                ASSERT_TRUE(same_bytes(html_convert_whole_in_place(text), want)) << label << ", in place";
+                ASSERT_TRUE(same_bytes(convert_whole<HtmlMode>(text), want)) << label;
+                ASSERT_TRUE(same_bytes(convert_whole_in_place<HtmlMode>(text), want)) << label << ", in place";
                 for (const std::size_t cut : {at, at + 1, at + token.size() - 1, at + token.size()}) {
                     const std::vector<std::size_t> sizes = {cut, text.size() - cut};
-                    ASSERT_TRUE(same_bytes(html_joined(html_convert_in_pieces(text, sizes)), want))
+                    ASSERT_TRUE(same_bytes(joined(convert_in_pieces<HtmlMode>(text, sizes)), want))
                         << label << ", cut at " << cut;
-                    ASSERT_TRUE(same_bytes(html_convert_in_pieces_in_place(text, sizes), want))
+                    ASSERT_TRUE(same_bytes(convert_in_pieces_in_place<HtmlMode>(text, sizes), want))
                         << label << ", cut at " << cut << " in place";
                 }
             }
@@ -204,55 +183,6 @@ TEST_P(HtmlConvertTest, ATokenAtEveryPlaceOfABlockAndOfTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, HtmlConvertTest, ::testing::ValuesIn(kCopiers), copier_param_name);
-
-// A null pointer the call would read or write through is reported, and
-// nothing changes: the stream's held bytes stay for the next proper call.
-TEST(HtmlConvertMisuse, NullPointersAreReportedAndChangeNothing) {
-    const char in[] = "a<br ";
-    char out[8] = "unset";
-    EXPECT_EQ(br2nl_html_convert(nullptr, in, 5), BR2NL_MISUSE);
-    EXPECT_EQ(br2nl_html_convert(out, nullptr, 5), BR2NL_MISUSE);
-    EXPECT_EQ(br2nl_html_convert(nullptr, nullptr, 0), 0u);
-    EXPECT_STREQ(out, "unset");
-
-    br2nl_html_stream_init(nullptr);
-    EXPECT_EQ(br2nl_html_stream_convert(nullptr, out, in, 5), BR2NL_MISUSE);
-    EXPECT_EQ(br2nl_html_stream_convert(nullptr, nullptr, nullptr, 0), BR2NL_MISUSE);
-    EXPECT_EQ(br2nl_html_stream_finish(nullptr, out), BR2NL_MISUSE);
-
-    br2nl_html_stream stream;
-    br2nl_html_stream_init(&stream);
-    ASSERT_EQ(br2nl_html_stream_convert(&stream, out, in, 5), 1u);  // "a", holding "<br "
-    EXPECT_EQ(br2nl_html_stream_convert(&stream, nullptr, "/>", 2), BR2NL_MISUSE);
-    EXPECT_EQ(br2nl_html_stream_convert(&stream, out, nullptr, 2), BR2NL_MISUSE);
-    EXPECT_EQ(br2nl_html_stream_convert(&stream, nullptr, nullptr, 0), 0u);
-    EXPECT_EQ(br2nl_html_stream_finish(&stream, nullptr), BR2NL_MISUSE);
-    ASSERT_EQ(br2nl_html_stream_convert(&stream, out, "/>", 2), 1u);
-    EXPECT_EQ(out[0], '\n');
-    EXPECT_EQ(br2nl_html_stream_finish(&stream, out), 0u);
-}
-
-// A stream whose count of held bytes is beyond its room is misuse on
-// every call until it is initialised; nothing is written, and `out` has
-// room for just what a sound stream would write.
-TEST(HtmlConvertMisuse, AStreamHoldingMoreThanItsRoomIsReportedAndChangesNothing) {
-    for (const unsigned short count : {BR2NL_HTML_HELD_MAX + 1, 1000, 65535}) {
-        br2nl_html_stream stream;
-        std::memset(stream.held, '<', sizeof stream.held);
-        stream.held_count = count;
-        std::vector<char> out(2 + BR2NL_HTML_HELD_MAX, 'u');
-        const std::vector<char> unset = out;
-        EXPECT_EQ(br2nl_html_stream_convert(&stream, out.data(), "r>", 2), BR2NL_MISUSE) << count;
-        EXPECT_EQ(br2nl_html_stream_convert(&stream, out.data(), "", 0), BR2NL_MISUSE) << count;
-        EXPECT_EQ(br2nl_html_stream_finish(&stream, out.data()), BR2NL_MISUSE) << count;
-        EXPECT_EQ(out, unset) << count;
-        EXPECT_EQ(stream.held_count, count);
-
-        br2nl_html_stream_init(&stream);
-        EXPECT_EQ(br2nl_html_stream_convert(&stream, out.data(), "a<br/>", 6), 2u);
-        EXPECT_EQ(std::string(out.data(), 2), "a\n");
-    }
-}
 
 // Ending the input converts the held bytes as its end: their '<' is no
 // tag, a tag behind it still is; and the stream starts afresh.

@@ -2,9 +2,7 @@
 // input and a FILE operand, files joined as cat joins them (a tag cut
 // between two of them is still a tag, as in the default mode), -i on
 // each file alone, and a pipe whose tags arrive in two reads.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -97,26 +95,9 @@ TEST_F(HtmlFiles, InPlaceConvertsEachFileOnItsOwn) {
 // The filter reading a pipe written here, its output a pipe read here.
 class LiveHtmlFilter {
   public:
-    LiveHtmlFilter() {
-        int in[2];
-        int out[2];
-        EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
-        EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (dup2(in[0], 0) < 0 || dup2(out[1], 1) < 0) _exit(127);
-            execl(BR2NL_BINARY, "br2nl", "--html", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        input_ = in[1];
-        output_ = out[0];
-    }
+    LiveHtmlFilter() : LiveHtmlFilter(open_pipe()) {}
     ~LiveHtmlFilter() {
         if (input_ >= 0) close(input_);
-        close(output_);
-        waitpid(pid_, nullptr, 0);
     }
 
     void send(const std::string& bytes) {
@@ -125,23 +106,24 @@ class LiveHtmlFilter {
     // What arrives until `want` bytes have, or a few seconds without any:
     // output held back for the next read never arrives while the input
     // stays open.
-    std::string receive(std::size_t want, int seconds = 3) { return read_for(output_, want, seconds); }
+    std::string receive(std::size_t want, int seconds = 3) { return filter_.read(want, seconds); }
     // The rest of the output, after the input ends, and the exit status.
     std::string receive_to_end(int* status) {
         close(input_);
         input_ = -1;
-        const std::string rest = read_for(output_, std::string::npos, 30);
-        int wstatus = 0;
-        waitpid(pid_, &wstatus, 0);
-        pid_ = -1;
-        *status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+        const std::string rest = filter_.read_to_end();
+        *status = filter_.exit_status();
         return rest;
     }
 
   private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
+    explicit LiveHtmlFilter(Channel input)
+        : input_(input.write_end), filter_(BR2NL_BINARY, {"br2nl", "--html"}, input.read_end) {
+        close(input.read_end);
+    }
+
+    int input_;
+    ChildProcess filter_;
 };
 
 // What comes before a tag arrives at once; the tag's first bytes wait

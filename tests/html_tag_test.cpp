@@ -9,7 +9,7 @@
 
 #include "html/tag_length.h"
 #include "testing/block_copiers.h"
-#include "testing/html_conversions.h"
+#include "testing/conversions.h"
 #include "testing/html_examples.h"
 #include "testing/html_reference.h"
 
@@ -25,12 +25,12 @@ TEST_P(HtmlExamplesTest, TheReferenceAndEveryCallAgree) {
     for (const HtmlExample& example : html_examples()) {
         const std::string& in = example.in;
         ASSERT_EQ(reference_html(in), example.out) << "reference, " << in;
-        EXPECT_EQ(html_convert_whole(in), example.out) << in;
-        EXPECT_EQ(html_convert_whole_in_place(in), example.out) << in << ", in place";
+        EXPECT_EQ(convert_whole<HtmlMode>(in), example.out) << in;
+        EXPECT_EQ(convert_whole_in_place<HtmlMode>(in), example.out) << in << ", in place";
         for (std::size_t cut = 0; cut <= in.size(); ++cut) {
             const std::vector<std::size_t> sizes = {cut, in.size() - cut};
-            EXPECT_EQ(html_joined(html_convert_in_pieces(in, sizes)), example.out) << in << ", cut at " << cut;
-            EXPECT_EQ(html_convert_in_pieces_in_place(in, sizes), example.out) << in << ", cut at " << cut;
+            EXPECT_EQ(joined(convert_in_pieces<HtmlMode>(in, sizes)), example.out) << in << ", cut at " << cut;
+            EXPECT_EQ(convert_in_pieces_in_place<HtmlMode>(in, sizes), example.out) << in << ", cut at " << cut;
         }
     }
 }

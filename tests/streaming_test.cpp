@@ -5,11 +5,9 @@
 // STREAMED_FILTER is the filter under test: the build runs this test on
 // each filter it makes whose reads differ.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +18,9 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "testing/process.h"
 #include "testing/reference.h"
 
 namespace br2nl::testing {
@@ -31,21 +31,7 @@ using std::chrono::milliseconds;
 // Output that waits for more input never arrives while the writer keeps
 // its end open, so any deadline tells the two apart; this one leaves room
 // for a loaded machine and a sanitizer build.
-constexpr milliseconds kArrival{1000};
-// Only for failures: a filter that never ends its output.
-constexpr milliseconds kGiveUp{30000};
-
-// The two ends of a channel into the filter, both closed on exec.
-struct Channel {
-    int read_end;
-    int write_end;
-};
-
-Channel open_pipe() {
-    int fds[2];
-    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    return {fds[0], fds[1]};
-}
+constexpr int kArrivalSeconds = 1;
 
 Channel open_fifo() {
     const std::string path = ::testing::TempDir() + "br2nl-fifo-" + std::to_string(getpid());
@@ -82,70 +68,6 @@ void send(int fd, const std::string& bytes) {
     ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
-// The filter reading `input`, its standard output a pipe read here.
-class Filter {
-  public:
-    explicit Filter(int input) {
-        int out[2];
-        int started[2];
-        EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-        EXPECT_EQ(pipe2(started, O_CLOEXEC), 0);
-        pid_ = fork();
-        if (pid_ == 0) {
-            // The test ignores SIGPIPE; the filter must meet it as users run it.
-            signal(SIGPIPE, SIG_DFL);
-            if (dup2(input, 0) < 0 || dup2(out[1], 1) < 0) _exit(127);
-            execl(STREAMED_FILTER, "br2nl", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        close(started[1]);
-        // The child's copy closes with the exec: the filter's start-up does
-        // not count against the deadlines.
-        char c;
-        EXPECT_EQ(::read(started[0], &c, 1), 0);
-        close(started[0]);
-        output_ = out[0];
-    }
-
-    ~Filter() {
-        if (!reaped_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(output_);
-    }
-
-    // What arrives until `want` bytes have, the output ends, or `within`
-    // passes without a byte.
-    std::string read(std::size_t want, milliseconds within = kArrival) {
-        std::string got;
-        while (got.size() < want) {
-            pollfd p{output_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(within.count())) != 1) break;
-            char buf[65536];
-            const ssize_t n = ::read(output_, buf, std::min(sizeof buf, want - got.size()));
-            if (n <= 0) break;
-            got.append(buf, static_cast<std::size_t>(n));
-        }
-        return got;
-    }
-
-    std::string read_to_end() { return read(std::string::npos, kGiveUp); }
-
-    int exit_status() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int output_ = -1;
-    bool reaped_ = false;
-};
-
 class LiveInput : public ::testing::TestWithParam<Transport> {
   protected:
     // A filter that dies early must fail the test, not end it with SIGPIPE.
@@ -153,7 +75,7 @@ class LiveInput : public ::testing::TestWithParam<Transport> {
 
     void SetUp() override {
         const Channel channel = GetParam().open();
-        filter_ = std::make_unique<Filter>(channel.read_end);
+        filter_ = std::make_unique<ChildProcess>(STREAMED_FILTER, std::vector<const char*>{"br2nl"}, channel.read_end);
         close(channel.read_end);
         input_ = channel.write_end;
     }
@@ -167,19 +89,19 @@ class LiveInput : public ::testing::TestWithParam<Transport> {
         input_ = -1;
     }
 
-    std::unique_ptr<Filter> filter_;
+    std::unique_ptr<ChildProcess> filter_;
     int input_ = -1;
 };
 
 TEST_P(LiveInput, WritesWhatHasArrivedBeforeWaitingForMore) {
     send(input_, "a<br>b");
-    EXPECT_EQ(filter_->read(3), "a\nb");
+    EXPECT_EQ(filter_->read_at_most(3, kArrivalSeconds), "a\nb");
 
     // A tag whose two halves arrive apart.
     send(input_, "<B");
     std::this_thread::sleep_for(milliseconds(100));
     send(input_, "R>");
-    EXPECT_EQ(filter_->read(1), "\n");
+    EXPECT_EQ(filter_->read_at_most(1, kArrivalSeconds), "\n");
 
     end_input();
     EXPECT_EQ(filter_->read_to_end(), "");
@@ -194,10 +116,10 @@ TEST_P(LiveInput, DecidesATagCutAtEveryPositionWhenItsRestArrives) {
         for (std::size_t cut = 1; cut < candidate.size(); ++cut) {
             SCOPED_TRACE(candidate + " cut after " + std::to_string(cut));
             send(input_, std::string("x").append(candidate, 0, cut));
-            ASSERT_EQ(filter_->read(1), "x");
+            ASSERT_EQ(filter_->read_at_most(1, kArrivalSeconds), "x");
             send(input_, candidate.substr(cut) + "y");
             const std::string expected = reference_br2nl(candidate + "y");
-            ASSERT_EQ(filter_->read(expected.size()), expected);
+            ASSERT_EQ(filter_->read_at_most(expected.size(), kArrivalSeconds), expected);
         }
     }
     end_input();
@@ -226,7 +148,7 @@ TEST(ChunkedInput, GivesTheReferenceOutputForRandomChunksAndPauses) {
 
     signal(SIGPIPE, SIG_IGN);
     const Channel channel = open_pipe();
-    Filter filter(channel.read_end);
+    ChildProcess filter(STREAMED_FILTER, {"br2nl"}, channel.read_end);
     close(channel.read_end);
 
     // Half the chunks are a few bytes long, so that chunk boundaries cut
