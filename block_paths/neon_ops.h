@@ -114,7 +114,7 @@ struct NeonOps {
         BR2NL_INLINE static Bytes either(Bytes a, Bytes b) { return V::either(a, b); }
         BR2NL_INLINE static std::uint64_t mask_of(Bytes lanes) { return NeonOps::mask_of(lanes); }
 
-        template <HtmlShape S, std::size_t I>
+        template <const HtmlShape& S, std::size_t I>
         BR2NL_INLINE static Bytes byte_of(const char* p) {
             if constexpr (S.folds(I))
                 return V::equal(V::either(V::load(p + I), V::dup(CASE_BIT)), V::dup(S.bytes[I]));
@@ -122,7 +122,7 @@ struct NeonOps {
                 return lanes_equal(p + I, S.bytes[I]);
         }
 
-        template <HtmlShape S>
+        template <const HtmlShape& S>
         BR2NL_INLINE static Bytes shape(const char* p) {
             return [p]<std::size_t... I>(std::index_sequence<I...>) {
                 Bytes lanes = byte_of<S, 0>(p);

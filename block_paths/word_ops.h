@@ -124,7 +124,7 @@ struct WordOps {
             return lanes;
         }
 
-        template <HtmlShape S>
+        template <const HtmlShape& S>
         static Lanes shape(const char* p) {
             Lanes lanes;
             for (std::size_t w = 0; w < WORDS; ++w) {

@@ -126,7 +126,7 @@ struct X86Ops {
                 return L::either(a, b);
         }
 
-        template <HtmlShape S, std::size_t I>
+        template <const HtmlShape& S, std::size_t I>
         BR2NL_INLINE static Lanes byte_of(const char* p) {
             if constexpr (S.folds(I))
                 return L::equal(L::either(L::load(p + I), L::bytes(CASE_BIT)), L::bytes(S.bytes[I]));
@@ -134,7 +134,7 @@ struct X86Ops {
                 return L::equal(L::load(p + I), L::bytes(S.bytes[I]));
         }
 
-        template <HtmlShape S>
+        template <const HtmlShape& S>
         BR2NL_INLINE static Lanes shape(const char* p) {
             return [p]<std::size_t... I>(std::index_sequence<I...>) {
                 Lanes lanes = byte_of<S, 0>(p);
