@@ -468,13 +468,27 @@ __attribute__((noinline)) HtmlTags html_tags_in_step_apart(const char* in) {
 }
 
 // The bytes of a step of STEP bytes that its short tags leave out: each
-// one's bytes past its first, which becomes the newline.
+// one's bytes past its first, which becomes the newline, up to its last,
+// the '>'. For tags that do not overlap, the sum over them of 2^last -
+// 2^first has exactly the bits from each first to before its last, and
+// twice the sum those from behind each first to its last: one subtraction
+// where shifts would take one a byte of each length. The sum is taken
+// over 128 bits, as the last bytes of a step's last tag may lie in the
+// next step.
 template <std::size_t STEP>
 constexpr Dropped dropped_by_short_tags(const HtmlTags& t) {
-    const Dropped four = dropped_by<STEP, 4>(t.four);
-    const Dropped five = dropped_by<STEP, 5>(t.five);
-    const Dropped six = dropped_by<STEP, HTML_SHORT_TAG_MAX>(t.six);
-    return {four.here | five.here | six.here, four.carried | five.carried | six.carried};
+    static_assert(STEP <= 64 && HTML_SHORT_TAG_MAX == 6);
+    const std::uint64_t firsts = t.four | t.five | t.six;
+    const std::uint64_t lasts = t.four << 3 | t.five << 4 | t.six << 5;
+    const std::uint64_t lasts_above = t.four >> 61 | t.five >> 60 | t.six >> 59;
+    const std::uint64_t sum = lasts - firsts;
+    const std::uint64_t sum_above = lasts_above - (lasts < firsts);
+    const std::uint64_t twice = sum << 1;
+    const std::uint64_t twice_above = sum_above << 1 | sum >> 63;
+    if constexpr (STEP == 64)
+        return {twice, twice_above};
+    else
+        return {twice & BLOCK_MASK<STEP>, twice >> STEP};
 }
 
 // Left-packs the lanes before `end` of the step at `in`, whose masks hold
