@@ -457,13 +457,15 @@ BR2NL_INLINE HtmlTags html_tags_in_step(const char* in) {
     return step;
 }
 
-// The same, for a step of four blocks, in a function of its own: inlined,
-// the compiler computes the compares that it shares with the candidates'
-// before it knows whether the step has one, and with four blocks of them
-// in flight SSE2's sixteen registers spill, which cost plain text a third
-// of its speed.
+// The same, for a step of four blocks, read anew from memory: with the
+// compares it shares with the candidates', the compiler would compute
+// them all before it knows whether the step has a candidate, and with
+// four blocks of them in flight SSE2's sixteen registers spill, which
+// costs plain text a third of its speed. The empty statement that may
+// write memory keeps every load of the short tags behind the branch.
 template <FindsHtmlCandidates Ops, std::size_t N>
-__attribute__((noinline)) HtmlTags html_tags_in_step_apart(const char* in) {
+BR2NL_INLINE HtmlTags html_tags_in_step_apart(const char* in) {
+    asm volatile("" ::: "memory");
     return html_tags_in_step<Ops, N>(in);
 }
 
