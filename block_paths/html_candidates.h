@@ -12,6 +12,7 @@
 #define BR2NL_BLOCK_PATHS_HTML_CANDIDATES_H
 
 #include <cstddef>
+#include <cstring>
 
 #include "block_paths/blocks.h"
 #include "block_paths/tags.h"
@@ -26,6 +27,7 @@ inline constexpr char HTML_BEGIN = '<';
 inline constexpr char HTML_SLASH = '/';
 inline constexpr char HTML_B_FOLDED = 'b';
 inline constexpr char HTML_R_FOLDED = 'r';
+inline constexpr char HTML_END = '>';
 
 constexpr char folded(char byte) { return static_cast<char>(byte | CASE_BIT); }
 
@@ -36,25 +38,53 @@ constexpr bool is_html_candidate(char first, char second, char third) {
                                    (second == HTML_SLASH && folded(third) == HTML_B_FOLDED));
 }
 
-// The token at the candidate `in`, in the text that ends at `text_end`:
-// written, and `in` moved behind it; false, with nothing done, where the
-// recogniser leaves it undecided.
-inline bool convert_html_candidate(char*& in, const char* text_end, bool input_ends, char*& out) {
-    const std::size_t length = html_tag_length(in, text_end, input_ends);
+// The text that the HTML mode's copiers read, which ends at `end`, the
+// input with it where `input_ends`, and the recogniser as they ask it: at
+// candidates in the order of the text. Where no '>' lies within
+// HTML_TAG_MAX bytes of a candidate, it is no tag, whatever its bytes
+// are, and the search for the next '>' is made once for every candidate
+// before it: text of candidates without '>' (`<br "x` repeated) would
+// otherwise cost HTML_TAG_MAX steps of the automaton a candidate.
+class HtmlText {
+  public:
+    HtmlText(const char* end, bool input_ends) : end_(end), input_ends_(input_ends) {}
+
+    const char* end() const { return end_; }
+
+    // html_tag_length() of the candidate at p, at or behind the one before.
+    std::size_t tag_length(const char* p) {
+        if (next_end_ == nullptr || next_end_ < p) {
+            const void* const end = std::memchr(p, HTML_END, static_cast<std::size_t>(end_ - p));
+            next_end_ = end ? static_cast<const char*>(end) : end_;
+        }
+        if (next_end_ - p >= static_cast<std::ptrdiff_t>(HTML_TAG_MAX)) return HTML_NO_TAG;
+        return html_tag_length(p, end_, input_ends_);
+    }
+
+  private:
+    const char* end_;
+    bool input_ends_;
+    const char* next_end_ = nullptr;  // the first '>' at or behind the last candidate, or end_
+};
+
+// The token at the candidate `in`: written, and `in` moved behind it;
+// false, with nothing done, where the recogniser leaves it undecided.
+inline bool convert_html_candidate(char*& in, HtmlText& text, char*& out) {
+    const std::size_t length = text.tag_length(in);
     if (length == HTML_UNDECIDED) return false;
     *out++ = length == HTML_NO_TAG ? HTML_BEGIN : '\n';
     in += length == HTML_NO_TAG ? 1 : length;
     return true;
 }
 
-// Byte by byte, the tokens that begin before `limit` in the text that
-// ends at `text_end`, each '<' a candidate: for the few bytes that no
-// block covers. False where it stopped at an undecided candidate.
-inline bool copy_html_bytes(Copied& c, const char* limit, const char* text_end, bool input_ends) {
+// Byte by byte, the tokens that begin before `limit`, each '<' a
+// candidate: for the few bytes that no block covers. False where it
+// stopped at an undecided candidate.
+inline bool copy_html_bytes(Copied& c, const char* limit, HtmlText& text) {
     while (c.in < limit) {
         if (*c.in != HTML_BEGIN)
             *c.out++ = *c.in++;
-        else if (!convert_html_candidate(c.in, text_end, input_ends, c.out))
+        else if (!convert_html_candidate(c.in, text, c.out))
             return false;
     }
     return true;

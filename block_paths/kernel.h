@@ -522,10 +522,11 @@ BR2NL_INLINE char* pack_html_before(const char* in, std::uint64_t tags, std::uin
 // before it packed (pack_html_before()), so that in place the recogniser
 // reads the input as it was.
 template <FindsHtmlCandidates Ops, std::size_t N>
-BR2NL_INLINE bool copy_html_steps(HtmlStepped& s, const char* text_end, bool input_ends) {
+BR2NL_INLINE bool copy_html_steps(HtmlStepped& s, HtmlText& text) {
     constexpr std::size_t W = Ops::WIDTH;
     constexpr std::size_t STEP = N * W;
     Copied& c = s.c;
+    const char* const text_end = text.end();
     const auto copy_step_as_it_is = [&c] {
         for (std::size_t k = 0; k < N; ++k) Ops::copy(c.in + k * W, c.out + k * W);
         c.in += STEP;
@@ -570,7 +571,7 @@ BR2NL_INLINE bool copy_html_steps(HtmlStepped& s, const char* text_end, bool inp
         c.out = pack_html_before<Ops, N>(c.in, tags & before, keep & before, first, c.out);
         c.in += first;
         s.carried = 0;
-        if (!convert_html_candidate(c.in, text_end, input_ends, c.out)) return false;
+        if (!convert_html_candidate(c.in, text, c.out)) return false;
     }
     return true;
 }
@@ -582,10 +583,11 @@ BR2NL_INLINE bool copy_html_steps(HtmlStepped& s, const char* text_end, bool inp
 // on, every '<' a candidate. The lanes' compare is made once: the output
 // stays before `in`, so the bytes from `in` on are as they were loaded.
 template <FindsHtmlCandidates Ops>
-BR2NL_INLINE Copied copy_html_last_block(Copied c, const char* text_end, bool input_ends) {
+BR2NL_INLINE Copied copy_html_last_block(Copied c, HtmlText& text) {
     constexpr std::size_t W = Ops::WIDTH;
+    const char* const text_end = text.end();
     const char* const block = text_end - W;
-    if (!copy_html_bytes(c, block, text_end, input_ends)) return c;
+    if (!copy_html_bytes(c, block, text)) return c;
     const std::uint64_t begins = Ops::equal(block, HTML_BEGIN);
     while (c.in < text_end) {
         const auto done = static_cast<std::size_t>(c.in - block);
@@ -595,7 +597,7 @@ BR2NL_INLINE Copied copy_html_last_block(Copied c, const char* text_end, bool in
         copy_up_to<W>(c.in, plain, c.out);
         c.in += plain;
         c.out += plain;
-        if (c.in == text_end || !convert_html_candidate(c.in, text_end, input_ends, c.out)) break;
+        if (c.in == text_end || !convert_html_candidate(c.in, text, c.out)) break;
     }
     return c;
 }
@@ -610,9 +612,10 @@ BR2NL_INLINE Copied copy_html_to_end(const char* text, char* in, const char* tex
     if (text_end - text < static_cast<std::ptrdiff_t>(Ops::WIDTH))
         return Ops::NARROWER.copy_html(text, in, text_end, input_ends, out);
     HtmlStepped s{{in, out}, 0};
-    if (!copy_html_steps<Ops, N>(s, text_end, input_ends)) return s.c;
+    HtmlText html(text_end, input_ends);
+    if (!copy_html_steps<Ops, N>(s, html)) return s.c;
     if constexpr (N > 1)
-        if (!copy_html_steps<Ops, 1>(s, text_end, input_ends)) return s.c;
+        if (!copy_html_steps<Ops, 1>(s, html)) return s.c;
     s.c.in += std::bit_width(s.carried);
-    return copy_html_last_block<Ops>(s.c, text_end, input_ends);
+    return copy_html_last_block<Ops>(s.c, html);
 }

@@ -105,7 +105,8 @@ std::size_t yy_copy_portable_to_end(const char*, char* in, const char* text_end,
 // A text too short for any block.
 Copied yy_copy_html_bytes(const char*, char* in, const char* text_end, bool input_ends, char* out) {
     Copied c{in, out};
-    copy_html_bytes(c, text_end, text_end, input_ends);
+    HtmlText text(text_end, input_ends);
+    copy_html_bytes(c, text_end, text);
     return c;
 }
 
