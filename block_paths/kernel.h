@@ -554,9 +554,15 @@ BR2NL_INLINE bool copy_html_steps(HtmlStepped& s, HtmlText& text) {
             copy_step_as_it_is();
             continue;
         }
+        // The recogniser decides the other beginnings in turn; one that is
+        // no tag is a '<' like any other, and the step goes on past it.
+        std::uint64_t longer = undecided;
+        std::size_t length = HTML_NO_TAG;
+        while (longer != 0 && (length = text.tag_length(c.in + std::countr_zero(longer))) == HTML_NO_TAG)
+            longer &= longer - 1;
         const Dropped dropped = dropped_by_short_tags<STEP>(t);
         const std::uint64_t keep = BLOCK_MASK<STEP> & ~(dropped.here | s.carried);
-        if (undecided == 0) {
+        if (longer == 0) {
             for (std::size_t k = 0; k < N; ++k)
                 c.out +=
                     Ops::pack(c.in + k * W, tags >> (k * W) & BLOCK_MASK<W>, keep >> (k * W) & BLOCK_MASK<W>, c.out);
@@ -564,14 +570,18 @@ BR2NL_INLINE bool copy_html_steps(HtmlStepped& s, HtmlText& text) {
             s.carried = dropped.carried;
             continue;
         }
-        // The short tags before the first undecided beginning end before
-        // it, as no short tag holds a '<' past its first byte.
-        const auto first = static_cast<std::size_t>(std::countr_zero(undecided));
+        // A longer tag, or one the text's end leaves undecided: the short
+        // tags before it end before it, as no short tag holds a '<' past
+        // its first byte, and the bytes before it are packed without a
+        // write at or past it, which in place is still to be read.
+        const auto first = static_cast<std::size_t>(std::countr_zero(longer));
         const std::uint64_t before = (std::uint64_t{1} << first) - 1;
         c.out = pack_html_before<Ops, N>(c.in, tags & before, keep & before, first, c.out);
         c.in += first;
         s.carried = 0;
-        if (!convert_html_candidate(c.in, text, c.out)) return false;
+        if (length == HTML_UNDECIDED) return false;
+        *c.out++ = '\n';
+        c.in += length;
     }
     return true;
 }

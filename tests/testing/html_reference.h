@@ -59,9 +59,10 @@ inline std::size_t reference_tag_length_unbounded(const std::string& text, std::
     return 0;
 }
 
+// Read in the bound's bytes alone: a tag that does not end within them is
+// none, and a text of '<' without a '>' is not read to its end from each.
 inline std::size_t reference_tag_length(const std::string& text, std::size_t at) {
-    const std::size_t length = reference_tag_length_unbounded(text, at);
-    return length <= kReferenceTagMax ? length : 0;
+    return reference_tag_length_unbounded(text.substr(at, kReferenceTagMax), 0);
 }
 
 inline std::string reference_html(const std::string& in) {
