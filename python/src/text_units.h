@@ -109,19 +109,17 @@ std::size_t tag_length_of_units(Mode mode, const Unit* p, const Unit* end, bool 
                               : default_tag_length_of_units(p, end, input_ends);
 }
 
-// The block path's copier of `mode` in `copiers` for units of this width;
-// none for one-byte units, which a whole text converts as bytes.
+// The block path's copier of `mode` in `copiers` for `len` units of this
+// width; none for one-byte units, which a whole text converts as bytes.
 template <typename Unit>
-UnitCopier<Unit> unit_copier(Mode mode, const CodeUnitCopiers& copiers) {
+UnitCopier<Unit> unit_copier(Mode mode, const CodeUnitCopiers& copiers, std::ptrdiff_t len) {
     if constexpr (sizeof(Unit) == 1) {
         return nullptr;
     } else {
-        const UnitCopiers<Unit>* of_width;
-        if constexpr (sizeof(Unit) == 2)
-            of_width = &copiers.two;
-        else
-            of_width = &copiers.four;
-        return mode == Mode::HTML ? of_width->to_html_candidate : of_width->convert;
+        const UnitCopiers<Unit>& of_width = copiers.of_width<Unit>();
+        if (mode == Mode::HTML) return of_width.to_html_candidate;
+        return static_cast<std::size_t>(len) * sizeof(Unit) >= STREAMED_FROM ? of_width.convert_streamed
+                                                                             : of_width.convert;
     }
 }
 
@@ -138,7 +136,7 @@ struct UnitsConverted {
 template <typename Unit>
 UnitsConverted convert_units(Mode mode, const Unit* in, std::ptrdiff_t len, bool input_ends, Unit* out,
                              const CodeUnitCopiers& copiers = yy_code_unit_copiers_in_use()) {
-    const UnitCopier<Unit> copy = unit_copier<Unit>(mode, copiers);
+    const UnitCopier<Unit> copy = unit_copier<Unit>(mode, copiers, len);
     const Unit* p = in;
     const Unit* const end = in + len;
     Unit* o = out;
