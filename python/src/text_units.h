@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "block_paths/code_units.h"
@@ -126,6 +127,10 @@ UnitCopier<Unit> unit_copier(Mode mode, const CodeUnitCopiers& copiers, std::ptr
 struct UnitsConverted {
     std::ptrdiff_t read;     // code units of the input converted
     std::ptrdiff_t written;  // code units written
+    // Every unit above 127 of the input that is not in the output (a
+    // converted tag's, or one left unread) is at most this; the default
+    // mode's tags, which the block path converts unseen, are ASCII.
+    std::uint32_t widest_left_out;
 };
 
 // Converts the `len` code units at `in` into `out`, which has room for as
@@ -140,6 +145,7 @@ UnitsConverted convert_units(Mode mode, const Unit* in, std::ptrdiff_t len, bool
     const Unit* p = in;
     const Unit* const end = in + len;
     Unit* o = out;
+    Unit widest_left_out = 0;
     for (;;) {
         if (copy) {
             const UnitsCopied<Unit> copied = copy(p, end, o);
@@ -152,11 +158,20 @@ UnitsConverted convert_units(Mode mode, const Unit* in, std::ptrdiff_t len, bool
         p = begin;
         if (begin == end) break;
         const std::size_t length = tag_length_of_units(mode, begin, end, input_ends);
-        if (length == UNDECIDED) break;
-        *o++ = length == NO_TAG ? unit_of<Unit>(TAG_BEGIN) : unit_of<Unit>('\n');
-        p = begin + (length == NO_TAG ? 1 : length);
+        if (length == UNDECIDED) {
+            widest_left_out = std::max(widest_left_out, *std::max_element(begin, end));
+            break;
+        }
+        if (length == NO_TAG) {
+            *o++ = unit_of<Unit>(TAG_BEGIN);
+            p = begin + 1;
+            continue;
+        }
+        *o++ = unit_of<Unit>('\n');
+        p = begin + length;
+        widest_left_out = std::max(widest_left_out, *std::max_element(begin, p));
     }
-    return {p - in, o - out};
+    return {p - in, o - out, widest_left_out};
 }
 
 }  // namespace br2nl::python
