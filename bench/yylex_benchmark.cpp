@@ -266,9 +266,9 @@ void copy_64_bytes(char* out, const char* in, std::size_t) { std::memcpy(out, in
 constexpr std::int64_t kSmallest = 8;
 constexpr std::int64_t kLargest = 16 << 20;
 const std::vector<std::int64_t> kShortStrings = {16, 64, 256};
-// The wide str's storage, MiB: from where input and output stay in the
-// cache to where neither does.
-const std::vector<std::int64_t> kUnitSizes = {4 << 20, 8 << 20, 12 << 20, 16 << 20, 24 << 20, 32 << 20, 64 << 20};
+// A wide str's storage, 4 to 64 MiB: from where text and output stay in
+// the cache together to where neither does.
+const std::vector<std::int64_t> kUnitSizes = {4 << 20, 8 << 20, 12 << 20, 16 << 20, 32 << 20, 64 << 20};
 
 struct NamedText {
     const char* name;
