@@ -254,7 +254,7 @@ void convert(char* out, const char* in, std::size_t size) { benchmark::DoNotOpti
 // BM_Memcpy: the size is known only at run time, as the conversion's is, so
 // the C library's memcpy() runs, not an inlined copy. At 16 MiB it is the
 // bound of a conversion out of place, which reads and writes as much when
-// there is no tag.
+// there is no tag; at 64 MiB, what BM_ConvertUnits streams past.
 void copy_bytes(char* out, const char* in, std::size_t size) { std::memcpy(out, in, size); }
 
 // BM_MemcpyInlined/64: a memcpy() of 64 bytes whose size the compiler
@@ -366,7 +366,10 @@ void register_benchmarks() {
             })->ArgsProduct({kUnitSizes});
         }
     }
-    benchmark::RegisterBenchmark("BM_Memcpy", BM_OneCall<copy_bytes>)->ArgsProduct({kShortStrings})->Arg(kLargest);
+    benchmark::RegisterBenchmark("BM_Memcpy", BM_OneCall<copy_bytes>)
+        ->ArgsProduct({kShortStrings})
+        ->Arg(kLargest)
+        ->Arg(kUnitSizes.back());
     benchmark::RegisterBenchmark("BM_MemcpyInlined", BM_OneCall<copy_64_bytes>)->Arg(kInlinedCopy);
 }
 
