@@ -137,17 +137,16 @@ struct CachedOutput {
 // StreamedOutput stores every cache line that whole steps fill whole past
 // the cache (U::stream_line), so that an output too large to stay in it
 // costs no read of each line before the line is overwritten. A line is
-// stored whole by one stream or by plain stores alone, never by both,
-// which the processor need not keep in order; a line that the rest of a
-// step writes, and the output's first and last, which it shares with what
-// lies beside it, take plain stores.
+// stored by one stream or by plain stores alone: a stream writes all of
+// it, so the lines that a step with tags writes part of, and the output's
+// first and last, which may hold bytes beside it, take plain stores.
 template <class U, class Unit>
 struct StreamedOutput {
     Unit* out;
     // Every output byte before `stored` is stored. Those from it to `out`,
-    // fewer than a line, wait for the rest of their line: each is the
-    // text's byte as far before the step being copied as it lies before
-    // `out`, all whole steps' since the last of another kind.
+    // fewer than a line, wait for the rest of their line; they are whole
+    // steps' output, each the text's byte as far before the step being
+    // copied as it lies before `out`.
     char* stored = bytes(out);
 
     BR2NL_INLINE void whole_step(const Unit* step) {
