@@ -5,10 +5,14 @@
 // strings, next to a memcpy() of the same bytes; and br2nl_html_convert()
 // over the same texts, over the machine's own HTML (BR2NL_REAL_HTML, the
 // real-html corpus of bench/make_corpus.py, reported first), and over the
-// worst texts the HTML mode's bound allows. Every block path this
-// processor runs is measured on its own.
+// worst texts the HTML mode's bound allows; and the conversion of a wide
+// Python str's code units through the cache and streamed past it, from
+// 4 to 64 MiB. Every block path this processor runs is measured on its
+// own.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +24,7 @@
 
 #include "br2nl.h"
 #include "block_paths/blocks.h"
+#include "block_paths/code_units.h"
 #include "testing/html_examples.h"
 #include "testing/html_reference.h"
 #include "testing/reference.h"
@@ -200,6 +205,33 @@ void BM_HtmlConvert(benchmark::State& state, Text kind) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+// The code-unit copier of a wide str's conversion (block_paths/code_units.h)
+// over `size` bytes of units of two or four bytes, each a byte of the real
+// HTML (else of the tags text), into a block of its own: through the
+// cache, or streamed past it, to show where streaming starts to pay
+// (STREAMED_FROM).
+template <class Unit>
+void BM_ConvertUnits(benchmark::State& state, br2nl::BlockPath path, bool streamed) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const std::string text = make_text(real_html().empty() ? Text::kTags : Text::kRealHtml, size / sizeof(Unit));
+    const std::vector<Unit> in(text.begin(), text.end());
+    std::vector<Unit> out(in.size()), cached(in.size());
+    const br2nl::UnitCopiers<Unit>& copiers = br2nl::yy_code_unit_copiers(path)->of_width<Unit>();
+    const br2nl::UnitCopier<Unit> copy = streamed ? copiers.convert_streamed : copiers.convert;
+    const Unit* const end = in.data() + in.size();
+    const auto written = copy(in.data(), end, out.data()).out - out.data();
+    if (copiers.convert(in.data(), end, cached.data()).out - cached.data() != written ||
+        !std::equal(out.begin(), out.begin() + written, cached.begin())) {
+        state.SkipWithError("the streamed output differs from the cached one");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(copy(in.data(), end, out.data()));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
 // One call of `copy` per iteration on `size` bytes of tagged text, into a
 // block of its own.
 template <void (*copy)(char* out, const char* in, std::size_t size)>
@@ -222,7 +254,7 @@ void convert(char* out, const char* in, std::size_t size) { benchmark::DoNotOpti
 // BM_Memcpy: the size is known only at run time, as the conversion's is, so
 // the C library's memcpy() runs, not an inlined copy. At 16 MiB it is the
 // bound of a conversion out of place, which reads and writes as much when
-// there is no tag.
+// there is no tag; at 64 MiB, what BM_ConvertUnits streams past.
 void copy_bytes(char* out, const char* in, std::size_t size) { std::memcpy(out, in, size); }
 
 // BM_MemcpyInlined/64: a memcpy() of 64 bytes whose size the compiler
@@ -234,6 +266,9 @@ void copy_64_bytes(char* out, const char* in, std::size_t) { std::memcpy(out, in
 constexpr std::int64_t kSmallest = 8;
 constexpr std::int64_t kLargest = 16 << 20;
 const std::vector<std::int64_t> kShortStrings = {16, 64, 256};
+// A wide str's storage, 4 to 64 MiB: from where text and output stay in
+// the cache together to where neither does.
+const std::vector<std::int64_t> kUnitSizes = {4 << 20, 8 << 20, 12 << 20, 16 << 20, 32 << 20, 64 << 20};
 
 struct NamedText {
     const char* name;
@@ -316,7 +351,25 @@ void register_benchmarks() {
             BM_OneCall<convert>(state);
         })->ArgsProduct({kShortStrings});
     }
-    benchmark::RegisterBenchmark("BM_Memcpy", BM_OneCall<copy_bytes>)->ArgsProduct({kShortStrings})->Arg(kLargest);
+    for (const br2nl::BlockPathRow& row : br2nl::BLOCK_PATH_TABLE) {
+        const BlockPath path = row.path;
+        if (!br2nl::yy_code_unit_copiers(path)) continue;
+        for (const bool streamed : {false, true}) {
+            const std::string at = std::string(br2nl::yy_block_path_name(path)) + (streamed ? "/streamed" : "/cached");
+            benchmark::RegisterBenchmark(("BM_ConvertUnits/" + at + "/two").c_str(), [path, streamed](
+                                                                                         benchmark::State& state) {
+                BM_ConvertUnits<std::uint16_t>(state, path, streamed);
+            })->ArgsProduct({kUnitSizes});
+            benchmark::RegisterBenchmark(("BM_ConvertUnits/" + at + "/four").c_str(), [path, streamed](
+                                                                                          benchmark::State& state) {
+                BM_ConvertUnits<std::uint32_t>(state, path, streamed);
+            })->ArgsProduct({kUnitSizes});
+        }
+    }
+    benchmark::RegisterBenchmark("BM_Memcpy", BM_OneCall<copy_bytes>)
+        ->ArgsProduct({kShortStrings})
+        ->Arg(kLargest)
+        ->Arg(kUnitSizes.back());
     benchmark::RegisterBenchmark("BM_MemcpyInlined", BM_OneCall<copy_64_bytes>)->Arg(kInlinedCopy);
 }
 

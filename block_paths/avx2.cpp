@@ -79,6 +79,13 @@ struct Avx2Layer {
     static constexpr std::size_t WIDTH = 32;
     BR2NL_INLINE static Vec load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     BR2NL_INLINE static void store(char* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    // Past the cache, at an address aligned to 32; the fence orders such
+    // stores before every later one. Four-byte code units convert faster
+    // streamed; two-byte ones do not, bound by the instructions of their
+    // steps, which are half as long (code_units_kernel.h).
+    BR2NL_INLINE static void stream(char* p, Vec v) { _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v); }
+    BR2NL_INLINE static void fence() { _mm_sfence(); }
+    static constexpr std::size_t STREAMED_UNIT = 4;
     BR2NL_INLINE static Vec bytes(char c) { return Constants::bytes(c); }
     BR2NL_INLINE static Lanes equal(Vec a, Vec b) { return _mm256_cmpeq_epi8(a, b); }
     BR2NL_INLINE static std::uint64_t mask_of(Lanes lanes) {

@@ -30,6 +30,12 @@ struct Avx512Layer {
     static constexpr std::size_t WIDTH = 64;
     BR2NL_INLINE static Vec load(const char* p) { return _mm512_loadu_si512(p); }
     BR2NL_INLINE static void store(char* p, Vec v) { _mm512_storeu_si512(p, v); }
+    // Past the cache, at an address aligned to 64; the fence orders such
+    // stores before every later one. Both widths of code unit convert
+    // faster streamed (code_units_kernel.h).
+    BR2NL_INLINE static void stream(char* p, Vec v) { _mm512_stream_si512(reinterpret_cast<__m512i*>(p), v); }
+    BR2NL_INLINE static void fence() { _mm_sfence(); }
+    static constexpr std::size_t STREAMED_UNIT = 2;
     BR2NL_INLINE static Vec bytes(char c) { return _mm512_set1_epi8(c); }
     BR2NL_INLINE static Lanes equal(Vec a, Vec b) { return _mm512_cmpeq_epi8_mask(a, b); }
     BR2NL_INLINE static Vec either(Vec a, Vec b) { return _mm512_or_si512(a, b); }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "block_paths/paths.h"
 #include "block_paths/tags.h"
@@ -33,6 +34,13 @@ struct UnitsCopied {
 //
 //  - `convert` turns every tag of the default mode into a newline unit;
 //    every tag it saw is whole in the text before `end`.
+//  - `convert_streamed` writes what `convert` writes, and stores the
+//    cache lines it fills whole past the cache where that pays on the path
+//    for units of that width (else it stores as `convert` does): for an
+//    output too large to stay in the cache (STREAMED_FROM), each of whose
+//    lines would otherwise be read before it is overwritten, only to be
+//    pushed out by the lines behind it. Its stores are ordered before
+//    those that follow the call, as plain ones are.
 //  - `to_html_candidate` copies the units before the first candidate of
 //    the HTML mode (HTML_CANDIDATE below) and stops at it.
 template <class Unit>
@@ -41,6 +49,7 @@ using UnitCopier = UnitsCopied<Unit> (*)(const Unit* in, const Unit* end, Unit* 
 template <class Unit>
 struct UnitCopiers {
     UnitCopier<Unit> convert;
+    UnitCopier<Unit> convert_streamed;
     UnitCopier<Unit> to_html_candidate;
 };
 
@@ -48,10 +57,27 @@ struct UnitCopiers {
 struct CodeUnitCopiers {
     UnitCopiers<std::uint16_t> two;
     UnitCopiers<std::uint32_t> four;
+
+    template <class Unit>
+    const UnitCopiers<Unit>& of_width() const {
+        if constexpr (sizeof(Unit) == 2)
+            return two;
+        else
+            return four;
+    }
 };
 
 // The code units a step takes, as many as a 64-bit mask has bits.
 inline constexpr std::size_t UNIT_STEP = 64;
+
+// The line of the cache, which a store past it fills whole: 64 bytes on
+// every x86-64 processor. A step of two-byte units is two lines.
+inline constexpr std::size_t CACHE_LINE = 64;
+static_assert(UNIT_STEP * 2 % CACHE_LINE == 0);
+
+// The bytes of output from which `convert_streamed` is the faster:
+// measured (bench/README.md).
+inline constexpr std::size_t STREAMED_FROM = std::size_t{16} << 20;
 
 // The HTML mode's candidates: TAG_BEGIN, an optional HTML_CLOSE, then a
 // tag's second byte in either case. Any other TAG_BEGIN begins no tag
@@ -95,13 +121,18 @@ static_assert(candidates_hold_every_tag(), "the HTML mode has a tag that begins 
 template <BlockPath P, Instructions H, class Unit>
 __attribute__((visibility("hidden"))) UnitsCopied<Unit> convert_unit_steps(const Unit* in, const Unit* end, Unit* out);
 template <BlockPath P, Instructions H, class Unit>
+__attribute__((visibility("hidden"))) UnitsCopied<Unit> convert_unit_steps_streamed(const Unit* in, const Unit* end,
+                                                                                    Unit* out);
+template <BlockPath P, Instructions H, class Unit>
 __attribute__((visibility("hidden"))) UnitsCopied<Unit> copy_units_to_html_candidate(const Unit* in, const Unit* end,
                                                                                      Unit* out);
 
 template <BlockPath P, Instructions H>
 inline constexpr CodeUnitCopiers CODE_UNIT_COPIERS{
-    {convert_unit_steps<P, H, std::uint16_t>, copy_units_to_html_candidate<P, H, std::uint16_t>},
-    {convert_unit_steps<P, H, std::uint32_t>, copy_units_to_html_candidate<P, H, std::uint32_t>},
+    {convert_unit_steps<P, H, std::uint16_t>, convert_unit_steps_streamed<P, H, std::uint16_t>,
+     copy_units_to_html_candidate<P, H, std::uint16_t>},
+    {convert_unit_steps<P, H, std::uint32_t>, convert_unit_steps_streamed<P, H, std::uint32_t>,
+     copy_units_to_html_candidate<P, H, std::uint32_t>},
 };
 
 // The code-unit copiers of `path` with their instructions run as `how`
@@ -122,6 +153,11 @@ const CodeUnitCopiers& yy_code_unit_copiers_in_use();
     template <>                                                                                                       \
     br2nl::UnitsCopied<UNIT> br2nl::convert_unit_steps<PATH, HOW, UNIT>(const UNIT* in, const UNIT* end, UNIT* out) { \
         return NS::convert_steps_of_units<UNITS>(in, end, out);                                                       \
+    }                                                                                                                 \
+    template <>                                                                                                       \
+    br2nl::UnitsCopied<UNIT> br2nl::convert_unit_steps_streamed<PATH, HOW, UNIT>(const UNIT* in, const UNIT* end,     \
+                                                                                 UNIT* out) {                         \
+        return NS::convert_steps_of_units_streamed<UNITS>(in, end, out);                                              \
     }                                                                                                                 \
     template <>                                                                                                       \
     br2nl::UnitsCopied<UNIT> br2nl::copy_units_to_html_candidate<PATH, HOW, UNIT>(const UNIT* in, const UNIT* end,    \

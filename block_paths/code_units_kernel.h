@@ -16,7 +16,9 @@
 // by one to three lanes, their last lanes taken from the next step's
 // masks, which are made one step ahead. A step without a tag is copied as
 // it is; in one with tags, the runs between them are. A tag reaching into
-// the next step makes it begin behind the tag.
+// the next step makes it begin behind the tag. For a large output, the
+// lines that steps without a tag fill are streamed past the cache
+// (StreamedOutput).
 //
 // In the HTML mode a candidate is found by the same masks, and in the last
 // two lanes of a step any TAG_BEGIN is one: the recogniser turns down what
@@ -31,6 +33,15 @@
 //   U::copy(in, out)          the step's units at in to out, read before
 //                             they are written, so `out` may be `in` or
 //                             lie before it
+//   U::STREAMS<Unit>          whether `convert_streamed` of such units
+//                             streams, and then:
+//   U::stream_line(in, line)  the CACHE_LINE bytes at in to the line at
+//                             `line`, past the cache, read before written
+//   U::fence()                which orders those stores before later ones
+//
+// Streaming is worth it only where the kernel outruns memory: then each
+// line of output that goes through the cache is first read from memory,
+// half as much traffic again as the text and the output themselves.
 //
 // Included, as kernel.h is, once inside each namespace that instantiates
 // it, and inside the path's target region for its native layer: no
@@ -100,16 +111,95 @@ BR2NL_INLINE UnitStepCopied<Unit> copy_around_tags(const Unit* step, std::uint64
     return {out + (UNIT_STEP - from), 0};
 }
 
-// The default mode's copier (code_units.h) over the unit layer U. Each
-// step's masks are made one step ahead, as its lookahead; the last step,
-// with fewer than a step behind it, takes its lookahead from the UNIT_STEP
-// units that end the text instead, which lie at least LOOKAHEAD units
-// past its start.
+// Where the default mode's output goes, a whole step or a step's runs
+// around its tags at a time: through the cache, or streamed past it.
+//
+// CachedOutput stores through the cache: each whole step by U::copy, the
+// runs by move_units.
 template <class U, class Unit>
-BR2NL_INLINE UnitsCopied<Unit> convert_steps_of_units(const Unit* in, const Unit* end, Unit* out) {
+struct CachedOutput {
+    Unit* out;
+
+    BR2NL_INLINE void whole_step(const Unit* step) {
+        U::copy(step, out);
+        out += UNIT_STEP;
+    }
+    // Returns the units of the next step that the step's last tag took.
+    BR2NL_INLINE std::size_t around_tags(const Unit* step, std::uint64_t tags, std::size_t carried) {
+        const UnitStepCopied<Unit> copied = copy_around_tags(step, tags, carried, out);
+        out = copied.out;
+        return copied.carried;
+    }
+    // `next` is the step behind the last one copied.
+    BR2NL_INLINE Unit* finish(const Unit*) { return out; }
+};
+
+// StreamedOutput stores every cache line that whole steps fill whole past
+// the cache (U::stream_line), so that an output too large to stay in it
+// costs no read of each line before the line is overwritten. A line is
+// stored by one stream or by plain stores alone: a stream writes all of
+// it, so the lines that a step with tags writes part of, and the output's
+// first and last, which may hold bytes beside it, take plain stores.
+template <class U, class Unit>
+struct StreamedOutput {
+    Unit* out;
+    // Every output byte before `stored` is stored. Those from it to `out`,
+    // fewer than a line, wait for the rest of their line; they are whole
+    // steps' output, each the text's byte as far before the step being
+    // copied as it lies before `out`.
+    char* stored = bytes(out);
+
+    BR2NL_INLINE void whole_step(const Unit* step) {
+        const std::ptrdiff_t from = distance(step);
+        char* const to = bytes(out + UNIT_STEP);
+        // The rest of the line `stored` lies in, whose first bytes are
+        // stored or are not the output's, takes plain stores; the step
+        // reaches past it, being two lines or more.
+        char* line = stored + (-reinterpret_cast<std::uintptr_t>(stored) & (CACHE_LINE - 1));
+        if (line != stored) std::memmove(stored, stored + from, static_cast<std::size_t>(line - stored));
+        for (; to - line >= static_cast<std::ptrdiff_t>(CACHE_LINE); line += CACHE_LINE)
+            U::stream_line(line + from, line);
+        stored = line;
+        out += UNIT_STEP;
+    }
+    BR2NL_INLINE std::size_t around_tags(const Unit* step, std::uint64_t tags, std::size_t carried) {
+        store_waiting(step);
+        const UnitStepCopied<Unit> copied = copy_around_tags(step, tags, carried, out);
+        out = copied.out;
+        stored = bytes(out);
+        return copied.carried;
+    }
+    // Behind the last whole step, `next` lies as far from `out` as it did.
+    BR2NL_INLINE Unit* finish(const Unit* next) {
+        store_waiting(next);
+        U::fence();
+        return out;
+    }
+
+  private:
+    static char* bytes(Unit* p) { return reinterpret_cast<char*>(p); }
+    std::ptrdiff_t distance(const Unit* step) const { return reinterpret_cast<const char*>(step) - bytes(out); }
+    BR2NL_INLINE void store_waiting(const Unit* step) {
+        std::memmove(stored, stored + distance(step), static_cast<std::size_t>(bytes(out) - stored));
+    }
+};
+
+// StreamedOutput where U streams units of this width, else CachedOutput.
+template <class U, class Unit>
+using StreamedWherePaying =
+    std::conditional_t<U::template STREAMS<Unit>, StreamedOutput<U, Unit>, CachedOutput<U, Unit>>;
+
+// The default mode's copier (code_units.h) over the unit layer U, its
+// output through Output. Each step's masks are made one step ahead, as
+// its lookahead; the last step, with fewer than a step behind it, takes
+// its lookahead from the UNIT_STEP units that end the text instead, which
+// lie at least LOOKAHEAD units past its start.
+template <class U, class Output, class Unit>
+BR2NL_INLINE UnitsCopied<Unit> convert_steps_into(const Unit* in, const Unit* end, Unit* out) {
     constexpr auto STEP = static_cast<std::ptrdiff_t>(UNIT_STEP);
     constexpr auto WITH_LOOKAHEAD = STEP + static_cast<std::ptrdiff_t>(LOOKAHEAD);
     if (end - in < WITH_LOOKAHEAD) return {in, out};
+    Output output{out};
     const Unit* p = in;
     std::size_t carried = 0;
     UnitStepMasks here = unit_step_masks<U>(U::narrow(p));
@@ -121,19 +211,25 @@ BR2NL_INLINE UnitsCopied<Unit> convert_steps_of_units(const Unit* in, const Unit
         const Unit* const ahead = whole ? p + STEP : end - STEP;
         const UnitStepMasks next = unit_step_masks<U>(U::narrow(ahead));
         const std::uint64_t tags = tags_of_unit_step(here, next, static_cast<unsigned>(p + STEP - ahead));
-        if ((tags | carried) == 0) {
-            U::copy(p, out);
-            out += STEP;
-        } else {
-            const UnitStepCopied<Unit> copied = copy_around_tags(p, tags, carried, out);
-            out = copied.out;
-            carried = copied.carried;
-        }
+        if ((tags | carried) == 0)
+            output.whole_step(p);
+        else
+            carried = output.around_tags(p, tags, carried);
         p += STEP;
         if (!more) break;
         here = next;
     }
-    return {p + carried, out};
+    return {p + carried, output.finish(p)};
+}
+
+template <class U, class Unit>
+BR2NL_INLINE UnitsCopied<Unit> convert_steps_of_units(const Unit* in, const Unit* end, Unit* out) {
+    return convert_steps_into<U, CachedOutput<U, Unit>>(in, end, out);
+}
+
+template <class U, class Unit>
+BR2NL_INLINE UnitsCopied<Unit> convert_steps_of_units_streamed(const Unit* in, const Unit* end, Unit* out) {
+    return convert_steps_into<U, StreamedWherePaying<U, Unit>>(in, end, out);
 }
 
 // The HTML mode's candidates among a step's bytes: TAG_BEGIN before a
@@ -168,6 +264,20 @@ BR2NL_INLINE UnitsCopied<Unit> copy_steps_to_html_candidate(const Unit* in, cons
         out += STEP;
     }
     return {in, out};
+}
+
+// Whether the layer L streams the conversion of units of `unit_bytes`
+// (VectorUnits::STREAMS).
+template <class L>
+constexpr bool layer_streams(std::size_t unit_bytes) {
+    if constexpr (requires(char* p, typename L::Vec v) {
+                      L::stream(p, v);
+                      L::fence();
+                      L::STREAMED_UNIT;
+                  })
+        return unit_bytes >= L::STREAMED_UNIT;
+    else
+        return false;
 }
 
 // The unit layer of a path whose vectors of W bytes (L::WIDTH) narrow
@@ -211,4 +321,16 @@ struct VectorUnits {
         char* const to = reinterpret_cast<char*>(out);
         for (std::size_t k = 0; k < UNIT_STEP * sizeof(Unit) / W; ++k) L::store(to + k * W, L::load(from + k * W));
     }
+
+    // Where the layer has a store past the cache (L::stream() of a vector
+    // at an address aligned to W, and L::fence()), the conversion of units
+    // at least L::STREAMED_UNIT bytes wide streams: measured, those whose
+    // kernel outruns memory.
+    template <class Unit>
+    static constexpr bool STREAMS = layer_streams<L>(sizeof(Unit));
+
+    BR2NL_INLINE static void stream_line(const char* in, char* line) {
+        for (std::size_t k = 0; k < CACHE_LINE / W; ++k) L::stream(line + k * W, L::load(in + k * W));
+    }
+    BR2NL_INLINE static void fence() { L::fence(); }
 };

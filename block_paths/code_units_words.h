@@ -15,6 +15,9 @@ namespace br2nl {
 
 struct WordUnits {
     static constexpr std::size_t WORDS = UNIT_STEP / 8;
+    // No store past the cache in portable code.
+    template <class Unit>
+    static constexpr bool STREAMS = false;
     struct Step {
         std::uint64_t word[WORDS];
     };

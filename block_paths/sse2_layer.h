@@ -9,6 +9,8 @@ struct Sse2Layer {
     using Lanes = __m128i;
     static constexpr std::size_t WIDTH = 16;
     BR2NL_INLINE static Vec load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    // No store past the cache: the SSE2 path's code units convert slower
+    // streamed, bound by its instructions, not by memory.
     BR2NL_INLINE static void store(char* p, Vec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     BR2NL_INLINE static Vec bytes(char c) { return _mm_set1_epi8(c); }
     BR2NL_INLINE static Lanes equal(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }

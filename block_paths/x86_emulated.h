@@ -168,6 +168,12 @@ struct EmulatedX86 {
         for (std::size_t i = 0; i < W; ++i)
             if (stored >> i & 1) p[i] = static_cast<char>(v.b[i]);
     }
+    // A store past the cache leaves the same bytes in memory, which is all
+    // a program sees of it. The layers that stream are those of the AVX2
+    // and AVX-512 paths, for the same units (code_units_kernel.h).
+    static void stream(char* p, Vec v) requires(W > 16) { std::memcpy(p, v.b, W); }  // VMOVNTDQ
+    static void fence() requires(W > 16) {}                                          // SFENCE
+    static constexpr std::size_t STREAMED_UNIT = W == 64 ? 2 : 4;
 
   private:
     // Lane i of v, a From, saturated to a To.

@@ -9,9 +9,11 @@
 // step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "block_paths/code_units.h"
@@ -195,7 +197,7 @@ class CodeUnitsTest : public ::testing::TestWithParam<Copier> {
             const Text rest = reference(mode, text.substr(static_cast<std::size_t>(part.read)));
             ASSERT_EQ(text_of<Text>(out.data(), static_cast<std::size_t>(part.written)) + rest, expected);
 
-            const UnitCopier<Unit> copy = python::unit_copier<Unit>(mode, *copiers_);
+            const UnitCopier<Unit> copy = python::unit_copier<Unit>(mode, *copiers_, len);
             const UnitsCopied<Unit> copied = copy(in.data(), in.data() + in.size(), out.data());
             const auto read = static_cast<std::size_t>(copied.in - in.data());
             const Text copied_text = text_of<Text>(out.data(), static_cast<std::size_t>(copied.out - out.data()));
@@ -207,6 +209,41 @@ class CodeUnitsTest : public ::testing::TestWithParam<Copier> {
                 ASSERT_EQ(copied_text, text.substr(0, read));
             }
         }
+    }
+
+    // The streamed copier writes what the copier writes, with the output
+    // `offset` units into a line, and nothing outside the output's room:
+    // a line it streams whole lies inside the output. In place too.
+    template <class Unit>
+    void expect_streamed_as_cached(const std::u32string& input, std::size_t offset) {
+        const std::vector<Unit> in = units_of<Unit>(input);
+        const UnitCopiers<Unit>& copiers = copiers_->of_width<Unit>();
+        std::vector<Unit> cached(in.size() + 1);
+        const UnitsCopied<Unit> expected = copiers.convert(in.data(), in.data() + in.size(), cached.data());
+
+        constexpr Unit kOutside = 0x5a5a;
+        constexpr std::size_t kLineUnits = CACHE_LINE / sizeof(Unit);
+        std::vector<Unit> room(in.size() + 3 * kLineUnits, kOutside);
+        const std::size_t before =
+            (kLineUnits - reinterpret_cast<std::uintptr_t>(room.data()) / sizeof(Unit) % kLineUnits) % kLineUnits +
+            kLineUnits + offset;
+        Unit* const out = room.data() + before;
+        const UnitsCopied<Unit> streamed = copiers.convert_streamed(in.data(), in.data() + in.size(), out);
+        ASSERT_EQ(streamed.in, expected.in);
+        ASSERT_EQ(streamed.out - out, expected.out - cached.data());
+        ASSERT_TRUE(std::equal(out, streamed.out, cached.data()));
+        const auto untouched = [](auto from, auto to) {
+            return std::all_of(from, to, [](Unit unit) { return unit == kOutside; });
+        };
+        ASSERT_TRUE(untouched(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(before)));
+        ASSERT_TRUE(untouched(room.begin() + static_cast<std::ptrdiff_t>(before + in.size()), room.end()));
+
+        std::vector<Unit> in_place = in;
+        const UnitsCopied<Unit> copied =
+            copiers.convert_streamed(in_place.data(), in_place.data() + in_place.size(), in_place.data());
+        ASSERT_EQ(copied.in - in_place.data(), expected.in - in.data());
+        ASSERT_EQ(copied.out - in_place.data(), expected.out - cached.data());
+        ASSERT_TRUE(std::equal(in_place.data(), copied.out, cached.data()));
     }
 
     const CodeUnitCopiers* copiers_ = nullptr;
@@ -222,6 +259,21 @@ TEST_P(CodeUnitsTest, TwoByteUnitsConvertAsTheReferences) {
 TEST_P(CodeUnitsTest, FourByteUnitsConvertAsTheReferences) {
     for (const std::u32string& input : inputs(true)) {
         expect_conversions<std::u32string, std::uint32_t>(input);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Each input's output begins at another place in a line, every place in
+// turn.
+TEST_P(CodeUnitsTest, StreamedConversionsWriteWhatTheOthersDo) {
+    const std::vector<std::u32string> two = inputs(false);
+    for (std::size_t i = 0; i < two.size(); ++i) {
+        expect_streamed_as_cached<std::uint16_t>(two[i], i % (CACHE_LINE / 2));
+        if (HasFatalFailure()) return;
+    }
+    const std::vector<std::u32string> four = inputs(true);
+    for (std::size_t i = 0; i < four.size(); ++i) {
+        expect_streamed_as_cached<std::uint32_t>(four[i], i % (CACHE_LINE / 4));
         if (HasFatalFailure()) return;
     }
 }
@@ -242,6 +294,47 @@ TEST_P(CodeUnitsTest, ConvertsInPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCopier, CodeUnitsTest, ::testing::ValuesIn(kCopiers), copier_param_name);
+
+// A text of `n` units, pieces of 1001 each a tag and plain units, whose
+// tags fall at every place of a step in turn; and its conversion.
+template <class Text>
+std::pair<Text, Text> long_text(std::size_t n) {
+    using C = typename Text::value_type;
+    Text piece = {C{'<'}, C{'B'}, C{'R'}, C{'>'}};
+    for (std::size_t i = 0; piece.size() < 1001; ++i) piece += static_cast<C>(i % 3 == 0 ? 0x20ac : 'a' + i % 26);
+    Text text, converted;
+    while (text.size() < n) {
+        const Text part = piece.substr(0, n - text.size());
+        text += part;
+        converted += part.size() < 4 ? part : C{'\n'} + part.substr(4);
+    }
+    return {text, converted};
+}
+
+// From STREAMED_FROM bytes of output on, a text converts through the
+// streamed copier, and as exactly as below it through the other.
+template <class Text, class Unit>
+void expect_streamed_from_threshold() {
+    const CodeUnitCopiers& copiers = yy_code_unit_copiers_in_use();
+    const UnitCopiers<Unit>& of_width = copiers.of_width<Unit>();
+    const std::size_t threshold = STREAMED_FROM / sizeof(Unit);
+    for (const std::size_t n : {threshold - 1, threshold}) {
+        const auto [text, expected] = long_text<Text>(n);
+        const std::vector<Unit> in(text.begin(), text.end());
+        const auto len = static_cast<std::ptrdiff_t>(n);
+        EXPECT_EQ(python::unit_copier<Unit>(Mode::DEFAULT, copiers, len),
+                  n < threshold ? of_width.convert : of_width.convert_streamed);
+        std::vector<Unit> out(n);
+        const python::UnitsConverted converted = python::convert_units(Mode::DEFAULT, in.data(), len, true, out.data());
+        ASSERT_EQ(converted.read, len);
+        ASSERT_TRUE(text_of<Text>(out.data(), static_cast<std::size_t>(converted.written)) == expected);
+    }
+}
+
+TEST(CodeUnitsStreamingTest, StreamsFromItsThreshold) {
+    expect_streamed_from_threshold<std::u16string, std::uint16_t>();
+    expect_streamed_from_threshold<std::u32string, std::uint32_t>();
+}
 
 }  // namespace
 }  // namespace br2nl::testing

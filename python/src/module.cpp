@@ -117,7 +117,9 @@ UnitsConverted convert_kind(Mode mode, int kind, const void* in, Py_ssize_t len,
     case PyUnicode_1BYTE_KIND:
         if (input_ends) {
             const Py_ssize_t written = convert_bytes(mode, static_cast<char*>(out), static_cast<const char*>(in), len);
-            return {len, written};
+            // The library does not say what its tags held: in the HTML
+            // mode, any byte.
+            return {len, written, mode == Mode::HTML ? 0xffu : 0u};
         }
         return convert_units_released<Py_UCS1>(mode, in, len, input_ends, out);
     case PyUnicode_2BYTE_KIND:
@@ -150,30 +152,46 @@ bool need_their_kind(int kind, Py_UCS4 max_char, const void* data, Py_ssize_t n)
     }
 }
 
-// Whether converting `len` code units into `written` may have removed the
-// last character that needed the text's kind: only a tag of the HTML mode
-// holds characters above 127 (in an attribute), and only text that is not
-// ASCII has any.
-bool may_narrow(Mode mode, Py_UCS4 max_char, Py_ssize_t len, Py_ssize_t written) {
-    return mode == Mode::HTML && max_char > 0x7f && written < len;
+// Whether a conversion of a text whose kind allows `max_char` may have
+// left out the last character that needed the kind: the text had one
+// (every str is of the narrowest kind that holds its characters, and an
+// ASCII one of a layout of its own), and only one that a converted tag
+// held can be gone, a character above 127 in an attribute of the HTML
+// mode's, or one of the units left unread. So the result is searched only
+// when those held a character that a narrower kind lacks.
+bool may_narrow(Py_UCS4 max_char, Py_UCS4 widest_left_out) {
+    switch (max_char) {
+    case 0x7f:
+        return false;
+    case 0xff:
+        return widest_left_out > 0x7f;
+    case 0xffff:
+        return widest_left_out > 0xff;
+    default:
+        return widest_left_out > 0xffff;
+    }
 }
 
-// A new str of the `n` code units of `kind` at `units`, which a
-// conversion made of a text of `len` units whose kind allows `max_char`.
-PyObject* str_of_units(Mode mode, int kind, Py_UCS4 max_char, const void* units, Py_ssize_t n, Py_ssize_t len) {
-    if (may_narrow(mode, max_char, len, n) && !need_their_kind(kind, max_char, units, n))
+// A new str of the `converted` code units of `kind` at `units`, of a text
+// whose kind allows `max_char`.
+PyObject* str_of_units(int kind, Py_UCS4 max_char, const void* units, const UnitsConverted& converted) {
+    const Py_ssize_t n = converted.written;
+    if (may_narrow(max_char, converted.widest_left_out) && !need_their_kind(kind, max_char, units, n))
         return PyUnicode_FromKindAndData(kind, units, n);
     PyObject* const result = PyUnicode_New(n, max_char);
     if (result) std::memcpy(PyUnicode_DATA(result), units, static_cast<size_t>(n * kind));
     return result;
 }
 
-// As finished(), for a str made with the input's kind: copied into a str
-// of a narrower kind when it no longer needs its own.
-PyObject* finished_str(Mode mode, PyObject* result, Py_ssize_t len, Py_ssize_t written, PyObject* unchanged) {
+// As finished(), for a str made with the input's kind, `len` units, into
+// which `converted` wrote: copied into a str of a narrower kind when it no
+// longer needs its own.
+PyObject* finished_str(PyObject* result, Py_ssize_t len, const UnitsConverted& converted, PyObject* unchanged) {
     const int kind = PyUnicode_KIND(result);
     const Py_UCS4 max_char = PyUnicode_MAX_CHAR_VALUE(result);
-    if (may_narrow(mode, max_char, len, written) && !need_their_kind(kind, max_char, PyUnicode_DATA(result), written)) {
+    const Py_ssize_t written = converted.written;
+    if (may_narrow(max_char, converted.widest_left_out) &&
+        !need_their_kind(kind, max_char, PyUnicode_DATA(result), written)) {
         PyObject* const narrower = PyUnicode_FromKindAndData(kind, PyUnicode_DATA(result), written);
         Py_DECREF(result);
         return narrower;
@@ -198,14 +216,14 @@ PyObject* converted_str(Mode mode, PyObject* s) {
     const Py_UCS4 max_char = PyUnicode_MAX_CHAR_VALUE(s);
     if (len * kind <= SHORT_STRING) {
         alignas(Py_UCS4) char out[SHORT_STRING];
-        const Py_ssize_t written = convert_kind(mode, kind, data, len, true, out).written;
-        if (written == len && exact) return Py_NewRef(s);
-        return str_of_units(mode, kind, max_char, out, written, len);
+        const UnitsConverted converted = convert_kind(mode, kind, data, len, true, out);
+        if (converted.written == len && exact) return Py_NewRef(s);
+        return str_of_units(kind, max_char, out, converted);
     }
     PyObject* const result = PyUnicode_New(len, max_char);
     if (!result) return nullptr;
-    const Py_ssize_t written = convert_kind(mode, kind, data, len, true, PyUnicode_DATA(result)).written;
-    return finished_str(mode, result, len, written, exact ? s : nullptr);
+    const UnitsConverted converted = convert_kind(mode, kind, data, len, true, PyUnicode_DATA(result));
+    return finished_str(result, len, converted, exact ? s : nullptr);
 }
 
 // An attribute of the module `module` when that module is loaded already,
@@ -553,7 +571,7 @@ PyObject* converted_text_piece(Stream* self, PyObject* piece) {
         return nullptr;
     }
     Py_XSETREF(self->held_text, held);
-    return finished_str(self->mode, result, len, converted.written, nullptr);
+    return finished_str(result, len, converted, nullptr);
 }
 
 PyObject* Stream_convert(PyObject* obj, PyObject* piece) {

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "block_paths/code_units.h"
@@ -109,25 +110,27 @@ std::size_t tag_length_of_units(Mode mode, const Unit* p, const Unit* end, bool 
                               : default_tag_length_of_units(p, end, input_ends);
 }
 
-// The block path's copier of `mode` in `copiers` for units of this width;
-// none for one-byte units, which a whole text converts as bytes.
+// The block path's copier of `mode` in `copiers` for `len` units of this
+// width; none for one-byte units, which a whole text converts as bytes.
 template <typename Unit>
-UnitCopier<Unit> unit_copier(Mode mode, const CodeUnitCopiers& copiers) {
+UnitCopier<Unit> unit_copier(Mode mode, const CodeUnitCopiers& copiers, std::ptrdiff_t len) {
     if constexpr (sizeof(Unit) == 1) {
         return nullptr;
     } else {
-        const UnitCopiers<Unit>* of_width;
-        if constexpr (sizeof(Unit) == 2)
-            of_width = &copiers.two;
-        else
-            of_width = &copiers.four;
-        return mode == Mode::HTML ? of_width->to_html_candidate : of_width->convert;
+        const UnitCopiers<Unit>& of_width = copiers.of_width<Unit>();
+        if (mode == Mode::HTML) return of_width.to_html_candidate;
+        return static_cast<std::size_t>(len) * sizeof(Unit) >= STREAMED_FROM ? of_width.convert_streamed
+                                                                             : of_width.convert;
     }
 }
 
 struct UnitsConverted {
     std::ptrdiff_t read;     // code units of the input converted
     std::ptrdiff_t written;  // code units written
+    // Every unit above 127 of the input that is not in the output (a
+    // converted tag's, or one left unread) is at most this; the default
+    // mode's tags, which the block path converts unseen, are ASCII.
+    std::uint32_t widest_left_out;
 };
 
 // Converts the `len` code units at `in` into `out`, which has room for as
@@ -138,10 +141,11 @@ struct UnitsConverted {
 template <typename Unit>
 UnitsConverted convert_units(Mode mode, const Unit* in, std::ptrdiff_t len, bool input_ends, Unit* out,
                              const CodeUnitCopiers& copiers = yy_code_unit_copiers_in_use()) {
-    const UnitCopier<Unit> copy = unit_copier<Unit>(mode, copiers);
+    const UnitCopier<Unit> copy = unit_copier<Unit>(mode, copiers, len);
     const Unit* p = in;
     const Unit* const end = in + len;
     Unit* o = out;
+    Unit widest_left_out = 0;
     for (;;) {
         if (copy) {
             const UnitsCopied<Unit> copied = copy(p, end, o);
@@ -154,11 +158,20 @@ UnitsConverted convert_units(Mode mode, const Unit* in, std::ptrdiff_t len, bool
         p = begin;
         if (begin == end) break;
         const std::size_t length = tag_length_of_units(mode, begin, end, input_ends);
-        if (length == UNDECIDED) break;
-        *o++ = length == NO_TAG ? unit_of<Unit>(TAG_BEGIN) : unit_of<Unit>('\n');
-        p = begin + (length == NO_TAG ? 1 : length);
+        if (length == UNDECIDED) {
+            widest_left_out = std::max(widest_left_out, *std::max_element(begin, end));
+            break;
+        }
+        if (length == NO_TAG) {
+            *o++ = unit_of<Unit>(TAG_BEGIN);
+            p = begin + 1;
+            continue;
+        }
+        *o++ = unit_of<Unit>('\n');
+        p = begin + length;
+        widest_left_out = std::max(widest_left_out, *std::max_element(begin, p));
     }
-    return {p - in, o - out};
+    return {p - in, o - out, widest_left_out};
 }
 
 }  // namespace br2nl::python
