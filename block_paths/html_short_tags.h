@@ -22,25 +22,49 @@
 
 namespace br2nl {
 
-// A spelling compared byte by byte, its letters in either case: those are
-// compared with CASE_BIT set, every other byte as it is.
+// Bytes compared one by one, each with the bits of its `ors` set first:
+// a letter in either case (CASE_BIT), or any byte of a class.
 struct HtmlShape {
     char bytes[8];
+    std::uint8_t ors[8];
     std::size_t length;
 
-    constexpr bool folds(std::size_t i) const { return bytes[i] >= 'a' && bytes[i] <= 'z'; }
+    // Whether `byte` is one that the shape's i-th compare takes.
+    constexpr bool takes(std::size_t i, char byte) const { return static_cast<char>(byte | ors[i]) == bytes[i]; }
 };
 
-// The beginnings of every tag, which a shape or the recogniser decides.
-inline constexpr HtmlShape HTML_OPEN{"<br", 3};
-inline constexpr HtmlShape HTML_CLOSE_OPEN{"</br", 4};
+// `text` with its letters in either case and every other byte as it is.
+template <std::size_t N>
+constexpr HtmlShape spelled(const char (&text)[N]) {
+    static_assert(N - 1 <= 8);
+    HtmlShape s{};
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+        s.bytes[i] = text[i];
+        s.ors[i] = text[i] >= 'a' && text[i] <= 'z' ? CASE_BIT : 0;
+    }
+    s.length = N - 1;
+    return s;
+}
+
+// The beginnings of every tag but "<br>", which a short tag or the
+// recogniser decides: "<br" and a space, a '/' or a byte from 8 to 15
+// (TAB, LF, FF and CR among them, and four that the recogniser turns
+// down), or "</br". "<br" and any other byte is no tag but a short one.
+inline constexpr HtmlShape HTML_OPEN_SPACE = spelled("<br ");
+inline constexpr HtmlShape HTML_OPEN_SLASH = spelled("<br/");
+inline constexpr HtmlShape HTML_OPEN_CONTROL = [] {
+    HtmlShape s = spelled("<br\x0f");
+    s.ors[3] = 0x07;
+    return s;
+}();
+inline constexpr HtmlShape HTML_CLOSE_OPEN = spelled("</br");
 
 // The short tags, by length.
-inline constexpr HtmlShape HTML_BR{"<br>", 4};
-inline constexpr HtmlShape HTML_BR_SLASH{"<br/>", 5};
-inline constexpr HtmlShape HTML_BR_SPACE{"<br >", 5};
-inline constexpr HtmlShape HTML_CLOSE_BR{"</br>", 5};
-inline constexpr HtmlShape HTML_BR_SPACE_SLASH{"<br />", 6};
+inline constexpr HtmlShape HTML_BR = spelled("<br>");
+inline constexpr HtmlShape HTML_BR_SLASH = spelled("<br/>");
+inline constexpr HtmlShape HTML_BR_SPACE = spelled("<br >");
+inline constexpr HtmlShape HTML_CLOSE_BR = spelled("</br>");
+inline constexpr HtmlShape HTML_BR_SPACE_SLASH = spelled("<br />");
 
 inline constexpr std::size_t HTML_SHORT_TAG_MAX = 6;
 
@@ -49,7 +73,7 @@ inline constexpr std::size_t HTML_SHORT_TAG_MAX = 6;
 inline constexpr std::size_t HTML_LOOKAHEAD = HTML_SHORT_TAG_MAX - 1;
 
 // Where in a block short tags of each length begin, and where any tag
-// may (`begins`: HTML_OPEN or HTML_CLOSE_OPEN), bit i for the byte at
+// may (`begins`: the beginnings above), bit i for the byte at
 // p + i. The kernel finds them (html_tags_of() in kernel.h) with the
 // lane algebra of each path's compares, Ops::HtmlLanes: shape<S>(p), the
 // lanes where the shape S begins, either(a, b), and mask_of(lanes).
@@ -62,16 +86,42 @@ struct HtmlTags {
 
 namespace html_short_tag_checks {
 
-// Whether the recogniser reads every spelling of `s`, each letter in
-// either case, as a tag of exactly its length, or, for a beginning
-// (`tag` false), leaves it undecided.
-constexpr bool reads_every_case(const HtmlShape& s, bool tag) {
-    for (unsigned cases = 0; cases < 1u << s.length; ++cases) {
+// Whether the recogniser reads every text that the short tag `s` takes as
+// a tag of exactly its length. The texts are counted through, each byte
+// over those its compare takes, as an odometer turns.
+constexpr bool reads_every_text(const HtmlShape& s) {
+    int bytes[8] = {};
+    const auto first_from = [&s](std::size_t i, int b) {
+        while (b < 256 && !s.takes(i, static_cast<char>(b))) ++b;
+        return b;
+    };
+    for (std::size_t i = 0; i < s.length; ++i) bytes[i] = first_from(i, 0);
+    for (;;) {
         char text[8] = {};
-        for (std::size_t i = 0; i < s.length; ++i)
-            text[i] = static_cast<char>(s.folds(i) && (cases >> i & 1) ? s.bytes[i] - CASE_BIT : s.bytes[i]);
-        const std::size_t length = html_tag_length(text, text + s.length, false);
-        if (tag ? length != s.length : length != HTML_UNDECIDED) return false;
+        for (std::size_t i = 0; i < s.length; ++i) text[i] = static_cast<char>(bytes[i]);
+        if (html_tag_length(text, text + s.length, false) != s.length) return false;
+        // The next text: the first byte that can move on does, and the
+        // ones before it start over.
+        std::size_t i = 0;
+        for (; i < s.length; ++i) {
+            bytes[i] = first_from(i, bytes[i] + 1);
+            if (bytes[i] < 256) break;
+            bytes[i] = first_from(i, 0);
+        }
+        if (i == s.length) return true;
+    }
+}
+
+// Every byte behind "<br" (in any case) that leaves the recogniser
+// undecided begins one of the beginnings, or makes "<br>".
+constexpr bool open_beginnings_hold_every_tag() {
+    for (int b = 0; b < 256; ++b) {
+        const char x = static_cast<char>(b);
+        const char text[] = {HTML_BEGIN, 'B', 'r', x};
+        if (html_tag_length(text, text + 4, false) == HTML_NO_TAG) continue;
+        if (!HTML_OPEN_SPACE.takes(3, x) && !HTML_OPEN_SLASH.takes(3, x) && !HTML_OPEN_CONTROL.takes(3, x) &&
+            !HTML_BR.takes(3, x))
+            return false;
     }
     return true;
 }
@@ -85,7 +135,8 @@ constexpr bool holds_one_begin(const HtmlShape& s) {
 
 // The candidates "</b" that HTML_CLOSE_OPEN turns down, "</b" and a byte
 // other than 'r' or 'R', are no tag: with the candidates' own check
-// (html_candidates.h), every tag begins with HTML_OPEN or HTML_CLOSE_OPEN.
+// (html_candidates.h) and the one above, every tag begins as a short tag
+// or a beginning does.
 constexpr bool close_needs_r() {
     for (int b = 0; b < 256; ++b) {
         const char text[] = {HTML_BEGIN, HTML_SLASH, 'b', static_cast<char>(b)};
@@ -95,11 +146,9 @@ constexpr bool close_needs_r() {
     return true;
 }
 
-static_assert(reads_every_case(HTML_OPEN, false) && reads_every_case(HTML_CLOSE_OPEN, false),
-              "a tag's beginning is decided by its bytes alone");
-static_assert(reads_every_case(HTML_BR, true) && reads_every_case(HTML_BR_SLASH, true) &&
-                  reads_every_case(HTML_BR_SPACE, true) && reads_every_case(HTML_CLOSE_BR, true) &&
-                  reads_every_case(HTML_BR_SPACE_SLASH, true),
+static_assert(open_beginnings_hold_every_tag(), "a tag begins as no beginning does");
+static_assert(reads_every_text(HTML_BR) && reads_every_text(HTML_BR_SLASH) && reads_every_text(HTML_BR_SPACE) &&
+                  reads_every_text(HTML_CLOSE_BR) && reads_every_text(HTML_BR_SPACE_SLASH),
               "a short tag is not the recogniser's tag of its length");
 static_assert(HTML_BR.length == 4 && HTML_BR_SLASH.length == 5 && HTML_BR_SPACE.length == 5 &&
                   HTML_CLOSE_BR.length == 5 && HTML_BR_SPACE_SLASH.length == HTML_SHORT_TAG_MAX,

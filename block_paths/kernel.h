@@ -437,7 +437,9 @@ BR2NL_INLINE HtmlTags html_tags_of(const char* p) {
     using A = typename Ops::HtmlLanes;
     const auto five = A::either(A::either(A::template shape<HTML_BR_SLASH>(p), A::template shape<HTML_BR_SPACE>(p)),
                                 A::template shape<HTML_CLOSE_BR>(p));
-    const auto begins = A::either(A::template shape<HTML_OPEN>(p), A::template shape<HTML_CLOSE_OPEN>(p));
+    const auto begins =
+        A::either(A::either(A::template shape<HTML_OPEN_SPACE>(p), A::template shape<HTML_OPEN_SLASH>(p)),
+                  A::either(A::template shape<HTML_OPEN_CONTROL>(p), A::template shape<HTML_CLOSE_OPEN>(p)));
     return {A::mask_of(A::template shape<HTML_BR>(p)), A::mask_of(five),
             A::mask_of(A::template shape<HTML_BR_SPACE_SLASH>(p)), A::mask_of(begins)};
 }

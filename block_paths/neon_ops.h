@@ -116,8 +116,8 @@ struct NeonOps {
 
         template <const HtmlShape& S, std::size_t I>
         BR2NL_INLINE static Bytes byte_of(const char* p) {
-            if constexpr (S.folds(I))
-                return V::equal(V::either(V::load(p + I), V::dup(CASE_BIT)), V::dup(S.bytes[I]));
+            if constexpr (S.ors[I] != 0)
+                return V::equal(V::either(V::load(p + I), V::dup(static_cast<char>(S.ors[I]))), V::dup(S.bytes[I]));
             else
                 return lanes_equal(p + I, S.bytes[I]);
         }

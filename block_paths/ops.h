@@ -125,7 +125,7 @@ concept FindsHtmlCandidates = requires(const char* p) {
     requires std::is_same_v<decltype(Ops::html_candidates(p)), std::uint64_t>;
     requires std::is_same_v<decltype(Ops::HtmlLanes::mask_of(
                                 Ops::HtmlLanes::either(Ops::HtmlLanes::template shape<HTML_BR>(p),
-                                                       Ops::HtmlLanes::template shape<HTML_OPEN>(p)))),
+                                                       Ops::HtmlLanes::template shape<HTML_CLOSE_OPEN>(p)))),
                             std::uint64_t>;
 };
 

@@ -130,7 +130,7 @@ struct WordOps {
             for (std::size_t w = 0; w < WORDS; ++w) {
                 std::uint64_t differs = 0;
                 for (std::size_t i = 0; i < S.length; ++i)
-                    differs |= (load_8(p + 8 * w + i) | (S.folds(i) ? repeated(CASE_BIT) : 0)) ^ repeated(S.bytes[i]);
+                    differs |= (load_8(p + 8 * w + i) | repeated(static_cast<char>(S.ors[i]))) ^ repeated(S.bytes[i]);
                 lanes[w] = zero_bytes(differs);
             }
             return lanes;

@@ -128,8 +128,8 @@ struct X86Ops {
 
         template <const HtmlShape& S, std::size_t I>
         BR2NL_INLINE static Lanes byte_of(const char* p) {
-            if constexpr (S.folds(I))
-                return L::equal(L::either(L::load(p + I), L::bytes(CASE_BIT)), L::bytes(S.bytes[I]));
+            if constexpr (S.ors[I] != 0)
+                return L::equal(L::either(L::load(p + I), L::bytes(static_cast<char>(S.ors[I]))), L::bytes(S.bytes[I]));
             else
                 return L::equal(L::load(p + I), L::bytes(S.bytes[I]));
         }
