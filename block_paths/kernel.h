@@ -519,6 +519,24 @@ BR2NL_INLINE char* pack_html_before(const char* in, std::uint64_t tags, std::uin
     return out;
 }
 
+// After a step without TAG_BEGIN, the Ops' runs to each next TAG_BEGIN,
+// and past it where it begins no candidate, while the runs are long: as
+// copy_runs() goes on for the default mode, so that text with a '<' every
+// few hundred bytes does not go back to the steps at each.
+template <CopiesPlainRuns Ops>
+BR2NL_INLINE Copied copy_html_runs(Copied c, const char* text_end) {
+    constexpr std::size_t LONG_RUN = 16;
+    for (;;) {
+        const std::size_t run = Ops::copy_plain_run(c.in, text_end, c.out);
+        c.in += run;
+        c.out += run;
+        if (run < LONG_RUN || text_end - c.in <= static_cast<std::ptrdiff_t>(HTML_LOOKAHEAD) ||
+            is_html_candidate(c.in[0], c.in[1], c.in[2]))
+            return c;
+        *c.out++ = *c.in++;
+    }
+}
+
 // Steps of N blocks while a step and its lookahead lie before `text_end`.
 // A tag's beginning that is no short tag goes to the recogniser, the bytes
 // before it packed (pack_html_before()), so that in place the recogniser
@@ -539,11 +557,7 @@ BR2NL_INLINE bool copy_html_steps(HtmlStepped& s, HtmlText& text) {
             if constexpr (CopiesPlainRuns<Ops>) {
                 const bool plain = begins_in_step<Ops, N>(c.in) == 0;
                 copy_step_as_it_is();
-                if (plain) {
-                    const std::size_t run = Ops::copy_plain_run(c.in, text_end, c.out);
-                    c.in += run;
-                    c.out += run;
-                }
+                if (plain) c = copy_html_runs<Ops>(c, text_end);
             } else {
                 copy_step_as_it_is();
             }
