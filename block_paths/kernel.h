@@ -537,16 +537,30 @@ BR2NL_INLINE Copied copy_html_runs(Copied c, const char* text_end) {
     }
 }
 
-// Steps of N blocks while a step and its lookahead lie before `text_end`.
-// A tag's beginning that is no short tag goes to the recogniser, the bytes
-// before it packed (pack_html_before()), so that in place the recogniser
-// reads the input as it was.
+// The step at s.c.in, whose short tags are `tags` and whose bytes to
+// leave out are `dropped`, left-packed.
 template <FindsHtmlCandidates Ops, std::size_t N>
-BR2NL_INLINE bool copy_html_steps(HtmlStepped& s, HtmlText& text) {
+BR2NL_INLINE void pack_html_step(HtmlStepped& s, std::uint64_t tags, Dropped dropped) {
+    constexpr std::size_t W = Ops::WIDTH;
+    const std::uint64_t keep = BLOCK_MASK<N * W> & ~(dropped.here | s.carried);
+    for (std::size_t k = 0; k < N; ++k)
+        s.c.out += Ops::pack(s.c.in + k * W, tags >> (k * W) & BLOCK_MASK<W>, keep >> (k * W) & BLOCK_MASK<W>, s.c.out);
+    s.c.in += N * W;
+    s.carried = dropped.carried;
+}
+
+// Steps of N blocks while a step and its lookahead lie before `text_end`,
+// up to a step with a tag's beginning that is no short tag: true there,
+// its masks in `t`. A function of its own, and one that calls none but
+// the portable path's runs: a call in its loop would have the compiler
+// keep the vector constants of the compares in memory, as the callee may
+// overwrite every vector register, which cost AVX-512 two fifths of its
+// speed on plain text.
+template <FindsHtmlCandidates Ops, std::size_t N>
+__attribute__((noinline)) bool html_steps_to_longer_beginning(HtmlStepped& s, const char* text_end, HtmlTags& t) {
     constexpr std::size_t W = Ops::WIDTH;
     constexpr std::size_t STEP = N * W;
     Copied& c = s.c;
-    const char* const text_end = text.end();
     const auto copy_step_as_it_is = [&c] {
         for (std::size_t k = 0; k < N; ++k) Ops::copy(c.in + k * W, c.out + k * W);
         c.in += STEP;
@@ -563,27 +577,38 @@ BR2NL_INLINE bool copy_html_steps(HtmlStepped& s, HtmlText& text) {
             }
             continue;
         }
-        const HtmlTags t = N == 4 ? html_tags_in_step_apart<Ops, N>(c.in) : html_tags_in_step<Ops, N>(c.in);
+        t = N == 4 ? html_tags_in_step_apart<Ops, N>(c.in) : html_tags_in_step<Ops, N>(c.in);
         const std::uint64_t tags = t.four | t.five | t.six;
         const std::uint64_t undecided = t.begins & ~tags;
-        if ((tags | undecided | s.carried) == 0) {
+        if (undecided != 0) return true;
+        if ((tags | s.carried) == 0)
             copy_step_as_it_is();
-            continue;
-        }
-        // The recogniser decides the other beginnings in turn; one that is
-        // no tag is a '<' like any other, and the step goes on past it.
-        std::uint64_t longer = undecided;
+        else
+            pack_html_step<Ops, N>(s, tags, dropped_by_short_tags<STEP>(t));
+    }
+    return false;
+}
+
+// Steps of N blocks while a step and its lookahead lie before `text_end`.
+// The recogniser decides the beginnings that are no short tags in turn;
+// one that is no tag is a '<' like any other, and its step goes on past
+// it. At a tag, the bytes before it are packed (pack_html_before()), so
+// that in place the recogniser reads the input as it was, and the steps
+// go on behind it.
+template <FindsHtmlCandidates Ops, std::size_t N>
+BR2NL_INLINE bool copy_html_steps(HtmlStepped& s, HtmlText& text) {
+    constexpr std::size_t STEP = N * Ops::WIDTH;
+    Copied& c = s.c;
+    HtmlTags t;
+    while (html_steps_to_longer_beginning<Ops, N>(s, text.end(), t)) {
+        const std::uint64_t tags = t.four | t.five | t.six;
+        std::uint64_t longer = t.begins & ~tags;
         std::size_t length = HTML_NO_TAG;
         while (longer != 0 && (length = text.tag_length(c.in + std::countr_zero(longer))) == HTML_NO_TAG)
             longer &= longer - 1;
         const Dropped dropped = dropped_by_short_tags<STEP>(t);
-        const std::uint64_t keep = BLOCK_MASK<STEP> & ~(dropped.here | s.carried);
         if (longer == 0) {
-            for (std::size_t k = 0; k < N; ++k)
-                c.out +=
-                    Ops::pack(c.in + k * W, tags >> (k * W) & BLOCK_MASK<W>, keep >> (k * W) & BLOCK_MASK<W>, c.out);
-            c.in += STEP;
-            s.carried = dropped.carried;
+            pack_html_step<Ops, N>(s, tags, dropped);
             continue;
         }
         // A longer tag, or one the text's end leaves undecided: the short
@@ -592,7 +617,8 @@ BR2NL_INLINE bool copy_html_steps(HtmlStepped& s, HtmlText& text) {
         // write at or past it, which in place is still to be read.
         const auto first = static_cast<std::size_t>(std::countr_zero(longer));
         const std::uint64_t before = (std::uint64_t{1} << first) - 1;
-        c.out = pack_html_before<Ops, N>(c.in, tags & before, keep & before, first, c.out);
+        const std::uint64_t keep = before & ~(dropped.here | s.carried);
+        c.out = pack_html_before<Ops, N>(c.in, tags & before, keep, first, c.out);
         c.in += first;
         s.carried = 0;
         if (length == HTML_UNDECIDED) return false;
