@@ -395,10 +395,14 @@ BR2NL_INLINE std::size_t copy_to_end(const char* text, char* in, const char* tex
 // the run behind a step without TAG_BEGIN with the C library, as its
 // default mode does.
 //
-// At a beginning that is no short tag, the bytes before it are packed,
-// the recogniser (html/tag_length.h) reads the tag, and the steps go on
-// behind it, at whatever byte that is: a tag is read once, and so is
-// every byte of the text, in blocks or by the recogniser.
+// A beginning that is no short tag goes to the recogniser
+// (html/tag_length.h, through HtmlText, which turns down at once a
+// candidate with no '>' in reach). One that is no tag is a '<' like any
+// other, and its step goes on. At a longer tag the bytes before it are
+// packed, the tag becomes its newline, and the steps go on behind it, at
+// whatever byte that is: a tag is read once, and so is every byte of the
+// text, in blocks or by the recogniser; a beginning that is no tag is
+// read by the recogniser up to HTML_TAG_MAX bytes at most.
 //
 // The recogniser, not the blocks, meets the end of the text: where it
 // cannot decide a candidate there (the input goes on, and the tag is cut),
