@@ -23,6 +23,7 @@
 #include "br2nl.h"
 #include "block_path_choice.h"
 #include "testing/html_reference.h"
+#include "testing/modes.h"
 #include "testing/scripted_streams.h"
 
 namespace {
@@ -48,21 +49,8 @@ std::string written(const std::vector<char>& room, std::size_t n) {
     return std::string(room.data(), n);
 }
 
-// The calls of each mode.
-template <typename S, std::size_t HELD, auto CONVERT, auto INIT, auto STREAM_CONVERT, auto FINISH>
-struct Mode {
-    using Stream = S;
-    static constexpr std::size_t HELD_MAX = HELD;
-    static constexpr auto convert = CONVERT;
-    static constexpr auto init = INIT;
-    static constexpr auto stream_convert = STREAM_CONVERT;
-    static constexpr auto finish = FINISH;
-};
-
-using DefaultMode =
-    Mode<br2nl_stream, BR2NL_HELD_MAX, br2nl_convert, br2nl_stream_init, br2nl_stream_convert, br2nl_stream_finish>;
-using HtmlMode = Mode<br2nl_html_stream, BR2NL_HTML_HELD_MAX, br2nl_html_convert, br2nl_html_stream_init,
-                      br2nl_html_stream_convert, br2nl_html_stream_finish>;
+using br2nl::testing::DefaultMode;
+using br2nl::testing::HtmlMode;
 
 template <typename Mode>
 std::string convert_whole(const std::string& text, bool in_place) {
@@ -80,27 +68,27 @@ std::string convert_whole(const std::string& text, bool in_place) {
 template <typename Mode>
 std::string convert_in_pieces(const std::string& text, const std::vector<std::size_t>& sizes, bool in_place) {
     typename Mode::Stream stream;
-    Mode::init(&stream);
+    Mode::stream_init(&stream);
     std::string out;
-    std::vector<char> block(Mode::HELD_MAX);
+    std::vector<char> block(Mode::kHeldMax);
     block.insert(block.end(), text.begin(), text.end());
     std::size_t at = 0;
     for (std::size_t size : sizes) {
         if (in_place) {
             const std::size_t n =
-                Mode::stream_convert(&stream, block.data() + out.size(), block.data() + Mode::HELD_MAX + at, size);
+                Mode::stream_convert(&stream, block.data() + out.size(), block.data() + Mode::kHeldMax + at, size);
             if (out.size() + n > at + size) fail("the output overtook the input");
             out.append(block.data() + out.size(), n);
         } else {
             const std::vector<char> piece(text.begin() + static_cast<std::ptrdiff_t>(at),
                                           text.begin() + static_cast<std::ptrdiff_t>(at + size));
-            std::vector<char> room(size + Mode::HELD_MAX);
+            std::vector<char> room(size + Mode::kHeldMax);
             out += written(room, Mode::stream_convert(&stream, room.data(), piece.data(), size));
         }
         at += size;
     }
-    std::vector<char> room(Mode::HELD_MAX);
-    return out + written(room, Mode::finish(&stream, room.data()));
+    std::vector<char> room(Mode::kHeldMax);
+    return out + written(room, Mode::stream_finish(&stream, room.data()));
 }
 
 std::string scan(const std::string& text) {
