@@ -10,8 +10,7 @@ using Avx2Shape = X86ShapeOf<32, X86Pack::BY_SHUFFLE, X86Tags::BY_CASE, BlockPat
 
 }  // namespace br2nl
 
-BR2NL_EMULATED_X86_COPIERS(br2nl::BlockPath::AVX2, br2nl::Avx2Shape)
-BR2NL_EMULATED_X86_CODE_UNIT_COPIERS(br2nl::BlockPath::AVX2, br2nl::Avx2Shape)
+BR2NL_EMULATED_X86_PATH(br2nl::BlockPath::AVX2, br2nl::Avx2Shape)
 
 #if defined(__x86_64__)
 namespace br2nl {
@@ -37,11 +36,8 @@ inline constexpr ConstantRows CONSTANT_ROWS = [] {
 #include "block_paths/target_begin.h"
 
 namespace br2nl::avx2_native {
-#include "block_paths/kernel.h"
+#include "block_paths/x86_kernels.h"
 #include "block_paths/sse2_layer.h"
-#include "block_paths/x86_ops.h"
-#include "block_paths/code_units_kernel.h"
-#include "block_paths/code_units_x86.h"
 
 // The AVX2 path's constant vectors: 32 copies of one byte, or the lane
 // bits. g++ builds each from an immediate, with three instructions, in

@@ -8,8 +8,7 @@ using Avx512Shape = X86ShapeOf<64, X86Pack::BY_COMPRESS, X86Tags::BY_EACH_TAG, B
 
 }  // namespace br2nl
 
-BR2NL_EMULATED_X86_COPIERS(br2nl::BlockPath::AVX512, br2nl::Avx512Shape)
-BR2NL_EMULATED_X86_CODE_UNIT_COPIERS(br2nl::BlockPath::AVX512, br2nl::Avx512Shape)
+BR2NL_EMULATED_X86_PATH(br2nl::BlockPath::AVX512, br2nl::Avx512Shape)
 
 #if defined(__x86_64__)
 #define BR2NL_TARGET_PATH br2nl::BlockPath::AVX512
@@ -17,10 +16,7 @@ BR2NL_EMULATED_X86_CODE_UNIT_COPIERS(br2nl::BlockPath::AVX512, br2nl::Avx512Shap
 #include "block_paths/target_begin.h"
 
 namespace br2nl::avx512_native {
-#include "block_paths/kernel.h"
-#include "block_paths/x86_ops.h"
-#include "block_paths/code_units_kernel.h"
-#include "block_paths/code_units_x86.h"
+#include "block_paths/x86_kernels.h"
 
 // The 64-byte layer of x86 instructions (x86_ops.h) as the processor's
 // own, whose compares give masks.
@@ -58,8 +54,7 @@ struct Avx512Layer {
 };
 }  // namespace br2nl::avx512_native
 
-BR2NL_NATIVE_X86_COPIERS(br2nl::avx512_native, Avx512Layer, br2nl::Avx512Shape)
-BR2NL_NATIVE_X86_CODE_UNIT_COPIERS(br2nl::avx512_native, Avx512Layer)
+BR2NL_NATIVE_X86_PATH(br2nl::avx512_native, Avx512Layer, br2nl::Avx512Shape)
 
 #include "block_paths/target_end.h"
 #endif

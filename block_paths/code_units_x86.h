@@ -24,3 +24,8 @@ using X86Units = VectorUnits<L, X86StepMasks<L>>;
 // inside its target region, over NS::X86Units<NS::LAYER>.
 #define BR2NL_NATIVE_X86_CODE_UNIT_COPIERS(NS, LAYER) \
     BR2NL_CODE_UNIT_COPIERS(BR2NL_TARGET_PATH, br2nl::Instructions::NATIVE, NS, NS::X86Units<NS::LAYER>)
+
+// Both sets of native copiers of the path BR2NL_TARGET_PATH.
+#define BR2NL_NATIVE_X86_PATH(NS, LAYER, SHAPE) \
+    BR2NL_NATIVE_X86_COPIERS(NS, LAYER, SHAPE)  \
+    BR2NL_NATIVE_X86_CODE_UNIT_COPIERS(NS, LAYER)

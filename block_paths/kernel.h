@@ -98,10 +98,10 @@ struct Dropped {
     std::uint64_t carried;
 };
 
-template <std::size_t W, std::size_t LENGTH = TAG_LENGTH>
+template <std::size_t W>
 constexpr Dropped dropped_by(std::uint64_t tags) {
     Dropped d{};
-    for (std::size_t i = 1; i < LENGTH; ++i) {
+    for (std::size_t i = 1; i < TAG_LENGTH; ++i) {
         d.here |= tags << i;
         d.carried |= tags >> (W - i);
     }
@@ -523,24 +523,6 @@ BR2NL_INLINE char* pack_html_before(const char* in, std::uint64_t tags, std::uin
     return out;
 }
 
-// After a step without TAG_BEGIN, the Ops' runs to each next TAG_BEGIN,
-// and past it where it begins no candidate, while the runs are long: as
-// copy_runs() goes on for the default mode, so that text with a '<' every
-// few hundred bytes does not go back to the steps at each.
-template <CopiesPlainRuns Ops>
-BR2NL_INLINE Copied copy_html_runs(Copied c, const char* text_end) {
-    constexpr std::size_t LONG_RUN = 16;
-    for (;;) {
-        const std::size_t run = Ops::copy_plain_run(c.in, text_end, c.out);
-        c.in += run;
-        c.out += run;
-        if (run < LONG_RUN || text_end - c.in <= static_cast<std::ptrdiff_t>(HTML_LOOKAHEAD) ||
-            is_html_candidate(c.in[0], c.in[1], c.in[2]))
-            return c;
-        *c.out++ = *c.in++;
-    }
-}
-
 // The step at s.c.in, whose short tags are `tags` and whose bytes to
 // leave out are `dropped`, left-packed.
 template <FindsHtmlCandidates Ops, std::size_t N>
@@ -572,10 +554,10 @@ __attribute__((noinline)) bool html_steps_to_longer_beginning(HtmlStepped& s, co
     };
     while (text_end - c.in >= static_cast<std::ptrdiff_t>(STEP + HTML_LOOKAHEAD)) {
         if (s.carried == 0 && html_candidates_in_step<Ops, N>(c.in) == 0) {
-            if constexpr (CopiesPlainRuns<Ops>) {
+            if constexpr (CopiesHtmlRuns<Ops>) {
                 const bool plain = begins_in_step<Ops, N>(c.in) == 0;
                 copy_step_as_it_is();
-                if (plain) c = copy_html_runs<Ops>(c, text_end);
+                if (plain) c = Ops::copy_html_runs(c.in, text_end, c.out);
             } else {
                 copy_step_as_it_is();
             }

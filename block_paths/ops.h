@@ -144,13 +144,11 @@ concept CopiesRuns = requires(char* in, const char* end, char* out) {
     requires std::is_same_v<decltype(Ops::copy_runs(in, end, end, out)), Copied>;
 };
 
-// copy_plain_run(in, end, out): the HTML mode's run, after a step without
-// TAG_BEGIN: copies the bytes from `in` to the next TAG_BEGIN before
-// `end`, or a part of them, with the means of copy_runs(); returns how
-// many.
+// copy_html_runs(in, text_end, out): the same in the HTML mode, to
+// `text_end`, as far as the text stays free of candidates.
 template <class Ops>
-concept CopiesPlainRuns = requires(const char* in, const char* end, char* out) {
-    requires std::is_same_v<decltype(Ops::copy_plain_run(in, end, out)), std::size_t>;
+concept CopiesHtmlRuns = requires(char* in, const char* end, char* out) {
+    requires std::is_same_v<decltype(Ops::copy_html_runs(in, end, out)), Copied>;
 };
 
 }  // namespace br2nl

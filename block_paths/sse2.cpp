@@ -9,8 +9,7 @@ using Sse2Shape = X86ShapeOf<16, X86Pack::IN_REGISTERS, X86Tags::BY_CASE>;
 
 }  // namespace br2nl
 
-BR2NL_EMULATED_X86_COPIERS(br2nl::BlockPath::SSE2, br2nl::Sse2Shape)
-BR2NL_EMULATED_X86_CODE_UNIT_COPIERS(br2nl::BlockPath::SSE2, br2nl::Sse2Shape)
+BR2NL_EMULATED_X86_PATH(br2nl::BlockPath::SSE2, br2nl::Sse2Shape)
 
 #if defined(__x86_64__)
 #define BR2NL_TARGET_PATH br2nl::BlockPath::SSE2
@@ -18,15 +17,11 @@ BR2NL_EMULATED_X86_CODE_UNIT_COPIERS(br2nl::BlockPath::SSE2, br2nl::Sse2Shape)
 #include "block_paths/target_begin.h"
 
 namespace br2nl::sse2_native {
-#include "block_paths/kernel.h"
+#include "block_paths/x86_kernels.h"
 #include "block_paths/sse2_layer.h"
-#include "block_paths/x86_ops.h"
-#include "block_paths/code_units_kernel.h"
-#include "block_paths/code_units_x86.h"
 }  // namespace br2nl::sse2_native
 
-BR2NL_NATIVE_X86_COPIERS(br2nl::sse2_native, Sse2Layer, br2nl::Sse2Shape)
-BR2NL_NATIVE_X86_CODE_UNIT_COPIERS(br2nl::sse2_native, Sse2Layer)
+BR2NL_NATIVE_X86_PATH(br2nl::sse2_native, Sse2Layer, br2nl::Sse2Shape)
 
 #include "block_paths/target_end.h"
 #endif

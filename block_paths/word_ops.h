@@ -173,24 +173,51 @@ struct WordOps {
     // the runs do faster. A run stops within RUN_MAX bytes, so that the
     // copy finds in a core's cache what the search has just read, instead
     // of reading a large text from memory twice.
-    static std::size_t copy_plain_run(const char* in, const char* end, char* out) {
-        constexpr std::ptrdiff_t RUN_MAX = std::ptrdiff_t{1} << 16;
-        return copy_run(in, end - in > RUN_MAX ? in + RUN_MAX : end, out);
+    static Copied copy_runs(char* in, const char* limit, const char* text_end, char* out) {
+        return runs<DefaultToken>(in, limit, text_end, out);
     }
 
-    static Copied copy_runs(char* in, const char* limit, const char* text_end, char* out) {
+    // The same in the HTML mode, to `text_end`, the runs going on past
+    // each TAG_BEGIN that begins no candidate and handing the text back at
+    // one that does, which the steps decide.
+    static Copied copy_html_runs(char* in, const char* text_end, char* out) {
+        return runs<HtmlToken>(in, text_end, text_end, out);
+    }
+
+  private:
+    // What the runs do at a TAG_BEGIN with LOOKAHEAD bytes behind it:
+    // copy(in, out) copies its token and moves both past it, or returns
+    // false, which hands the text back to the steps.
+    struct DefaultToken {
+        static constexpr std::size_t LOOKAHEAD = br2nl::LOOKAHEAD;
+        static bool copy(char*& in, char*& out) {
+            const bool tag = is_tag(in);
+            *out++ = tag ? '\n' : TAG_BEGIN;
+            in += tag ? TAG_LENGTH : 1;
+            return true;
+        }
+    };
+
+    struct HtmlToken {
+        static constexpr std::size_t LOOKAHEAD = HTML_LOOKAHEAD;
+        static bool copy(char*& in, char*& out) {
+            if (is_html_candidate(in[0], in[1], in[2])) return false;
+            *out++ = *in++;
+            return true;
+        }
+    };
+
+    template <class Token>
+    static Copied runs(char* in, const char* limit, const char* text_end, char* out) {
+        constexpr std::ptrdiff_t RUN_MAX = std::ptrdiff_t{1} << 16;
         constexpr std::size_t LONG_RUN = 16;
         // A tag at the end of a run may reach past `limit`.
         while (in < limit) {
-            const std::size_t run = copy_plain_run(in, limit, out);
+            const std::size_t run = copy_run(in, limit - in > RUN_MAX ? in + RUN_MAX : limit, out);
             in += run;
             out += run;
-            if (run < LONG_RUN || in == limit || static_cast<std::size_t>(text_end - in) <= LOOKAHEAD) break;
-            if (*in == TAG_BEGIN) {
-                const bool tag = is_tag(in);
-                *out++ = tag ? '\n' : TAG_BEGIN;
-                in += tag ? TAG_LENGTH : 1;
-            }
+            if (run < LONG_RUN || in == limit || static_cast<std::size_t>(text_end - in) <= Token::LOOKAHEAD) break;
+            if (*in == TAG_BEGIN && !Token::copy(in, out)) break;
         }
         return {in, out};
     }

@@ -206,10 +206,7 @@ struct EmulatedX86 {
 // any target region: one copy for all of them, as none is built for
 // instructions of its own.
 namespace emulated_x86 {
-#include "block_paths/kernel.h"
-#include "block_paths/x86_ops.h"
-#include "block_paths/code_units_kernel.h"
-#include "block_paths/code_units_x86.h"
+#include "block_paths/x86_kernels.h"
 
 template <X86Shape Shape>
 using Ops = X86Ops<EmulatedX86<Shape::WIDTH>, Shape, Instructions::EMULATED>;
@@ -229,5 +226,10 @@ using Ops = X86Ops<EmulatedX86<Shape::WIDTH>, Shape, Instructions::EMULATED>;
 #define BR2NL_EMULATED_X86_CODE_UNIT_COPIERS(PATH, SHAPE)                             \
     BR2NL_CODE_UNIT_COPIERS(PATH, br2nl::Instructions::EMULATED, br2nl::emulated_x86, \
                             br2nl::emulated_x86::X86Units<br2nl::EmulatedX86<SHAPE::WIDTH>>)
+
+// Both sets of emulated copiers of the x86 path PATH.
+#define BR2NL_EMULATED_X86_PATH(PATH, SHAPE) \
+    BR2NL_EMULATED_X86_COPIERS(PATH, SHAPE)  \
+    BR2NL_EMULATED_X86_CODE_UNIT_COPIERS(PATH, SHAPE)
 
 #endif
