@@ -475,6 +475,26 @@ BR2NL_INLINE HtmlTags html_tags_in_step_apart(const char* in) {
     return html_tags_in_step<Ops, N>(in);
 }
 
+// Where the open tags of a step's N blocks at `in` begin, and its ends
+// and quotes (html_open_tags.h): asked only in a step with a longer
+// beginning, and read behind the same barrier as the short tags.
+template <FindsHtmlCandidates Ops, std::size_t N>
+BR2NL_INLINE HtmlOpenSpans html_open_spans_in_step(const char* in) {
+    using A = typename Ops::HtmlLanes;
+    constexpr std::size_t W = Ops::WIDTH;
+    asm volatile("" ::: "memory");
+    HtmlOpenSpans step{};
+    for (std::size_t k = 0; k < N; ++k) {
+        const char* const p = in + k * W;
+        const auto opens = A::either(A::template shape<HTML_OPEN_SPACE>(p), A::template shape<HTML_OPEN_SLASH>(p));
+        const auto quotes = A::either(A::template shape<HTML_DOUBLE_QUOTE>(p), A::template shape<HTML_SINGLE_QUOTE>(p));
+        step.opens |= A::mask_of(opens) << (k * W);
+        step.ends |= A::mask_of(A::template shape<HTML_TAG_END>(p)) << (k * W);
+        step.quotes |= A::mask_of(quotes) << (k * W);
+    }
+    return step;
+}
+
 // The bytes of a step of STEP bytes that its short tags leave out: each
 // one's bytes past its first, which becomes the newline, up to its last,
 // the '>'. For tags that do not overlap, the sum over them of 2^last -
@@ -535,6 +555,45 @@ BR2NL_INLINE void pack_html_step(HtmlStepped& s, std::uint64_t tags, Dropped dro
     s.carried = dropped.carried;
 }
 
+// The step at s.c.in left-packed up to its byte `first`, which in place
+// is still to be read: its tags before it, `tags`, each turned into its
+// newline, and the bytes `dropped` left out.
+template <FindsHtmlCandidates Ops, std::size_t N>
+BR2NL_INLINE void pack_html_up_to(HtmlStepped& s, std::uint64_t tags, std::uint64_t dropped, std::size_t first) {
+    const std::uint64_t before = (std::uint64_t{1} << first) - 1;
+    const std::uint64_t keep = before & ~(dropped | s.carried);
+    s.c.out = pack_html_before<Ops, N>(s.c.in, tags & before, keep, first, s.c.out);
+    s.c.in += first;
+    s.carried = 0;
+}
+
+// The step at s.c.in with its short tags `t` and its beginnings that are
+// none, `longer`, where each of those is an open tag that ends in the
+// step without a quote: packed. A short tag inside an open one ends at
+// its '>', so its bytes are among the open one's, left out. Where the step's end cuts the last, the step is packed
+// up to it, and the next step begins there. False, with nothing done,
+// where the recogniser must decide a beginning: one that is no open tag,
+// a tag with a quote, or one that the step's end cuts at its first byte.
+template <FindsHtmlCandidates Ops, std::size_t N>
+BR2NL_INLINE bool pack_open_tags(HtmlStepped& s, const HtmlTags& t, std::uint64_t longer) {
+    constexpr std::size_t STEP = N * Ops::WIDTH;
+    const HtmlOpenSpans spans = html_open_spans_in_step<Ops, N>(s.c.in);
+    if ((longer & ~spans.opens) != 0) return false;
+    const HtmlOpenTags open = open_tags_to_first_ends<STEP>(longer, spans.ends);
+    if ((open.dropped & spans.quotes) != 0) return false;
+    const std::uint64_t tags = t.four | t.five | t.six | open.firsts;
+    Dropped dropped = dropped_by_short_tags<STEP>(t);
+    dropped.here |= open.dropped;
+    if (!open.runs_on) {
+        pack_html_step<Ops, N>(s, tags, dropped);
+        return true;
+    }
+    const auto last = static_cast<std::size_t>(63 - std::countl_zero(open.firsts));
+    if (last == 0) return false;
+    pack_html_up_to<Ops, N>(s, tags, dropped.here, last);
+    return true;
+}
+
 // Steps of N blocks while a step and its lookahead lie before `text_end`,
 // up to a step with a tag's beginning that is no short tag: true there,
 // its masks in `t`. A function of its own, and one that calls none but
@@ -576,7 +635,10 @@ __attribute__((noinline)) bool html_steps_to_longer_beginning(HtmlStepped& s, co
 }
 
 // Steps of N blocks while a step and its lookahead lie before `text_end`.
-// The recogniser decides the beginnings that are no short tags in turn;
+// A step whose beginnings that are no short tags are all open tags in
+// reach is packed with them (pack_open_tags(), out here where the steps'
+// loop makes no call for it). Otherwise the recogniser decides those
+// beginnings in turn;
 // one that is no tag is a '<' like any other, and its step goes on past
 // it. At a tag, the bytes before it are packed (pack_html_before()), so
 // that in place the recogniser reads the input as it was, and the steps
@@ -589,6 +651,7 @@ BR2NL_INLINE bool copy_html_steps(HtmlStepped& s, HtmlText& text) {
     while (html_steps_to_longer_beginning<Ops, N>(s, text.end(), t)) {
         const std::uint64_t tags = t.four | t.five | t.six;
         std::uint64_t longer = t.begins & ~tags;
+        if (pack_open_tags<Ops, N>(s, t, longer)) continue;
         std::size_t length = HTML_NO_TAG;
         while (longer != 0 && (length = text.tag_length(c.in + std::countr_zero(longer))) == HTML_NO_TAG)
             longer &= longer - 1;
@@ -601,12 +664,7 @@ BR2NL_INLINE bool copy_html_steps(HtmlStepped& s, HtmlText& text) {
         // tags before it end before it, as no short tag holds a '<' past
         // its first byte, and the bytes before it are packed without a
         // write at or past it, which in place is still to be read.
-        const auto first = static_cast<std::size_t>(std::countr_zero(longer));
-        const std::uint64_t before = (std::uint64_t{1} << first) - 1;
-        const std::uint64_t keep = before & ~(dropped.here | s.carried);
-        c.out = pack_html_before<Ops, N>(c.in, tags & before, keep, first, c.out);
-        c.in += first;
-        s.carried = 0;
+        pack_html_up_to<Ops, N>(s, tags, dropped.here, static_cast<std::size_t>(std::countr_zero(longer)));
         if (length == HTML_UNDECIDED) return false;
         *c.out++ = '\n';
         c.in += length;

@@ -11,6 +11,7 @@
 
 #include "block_paths/blocks.h"
 #include "block_paths/html_candidates.h"
+#include "block_paths/html_open_tags.h"
 #include "block_paths/html_short_tags.h"
 #include "block_paths/tags.h"
 

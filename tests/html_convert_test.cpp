@@ -158,8 +158,19 @@ TEST_P(HtmlConvertTest, WritesWhatTheReferenceWrites) {
 // block and the recogniser meets the end. Cut at the token, in it and
 // behind it, where a piece's end may leave it undecided.
 TEST_P(HtmlConvertTest, ATokenAtEveryPlaceOfABlockAndOfTheEnd) {
-    const std::string kTokens[] = {"<br/>", "<bR />", "</BR>", "<br >",    "</Br a='>'>",
-                                   "<b",    "</",     "<",     "<x<bR\t>", std::string(1, '\0')};
+    const std::string kTokens[] = {"<br/>",
+                                   "<bR />",
+                                   "</BR>",
+                                   "<br >",
+                                   "</Br a='>'>",
+                                   "<b",
+                                   "</",
+                                   "<",
+                                   "<x<bR\t>",
+                                   std::string(1, '\0'),
+                                   "<br x<BR/ y=z <br>>",
+                                   "<Br/ a=\"",
+                                   "<br " + std::string(70, 'v') + ">"};
     for (std::size_t size = 0; size <= 2 * 64 + 8; ++size) {
         for (const std::string& token : kTokens) {
             for (std::size_t at = 0; at <= size; ++at) {
