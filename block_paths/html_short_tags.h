@@ -13,8 +13,10 @@
 #ifndef BR2NL_BLOCK_PATHS_HTML_SHORT_TAGS_H
 #define BR2NL_BLOCK_PATHS_HTML_SHORT_TAGS_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "block_paths/html_candidates.h"
 #include "block_paths/tags.h"
@@ -83,6 +85,73 @@ struct HtmlTags {
     std::uint64_t six;
     std::uint64_t begins;
 };
+
+// A shape's compares made on a word of the bytes at a candidate,
+// numbered as load_8() numbers them (byte i at bits 8i on): within its
+// length, the bytes with its `ors` set are its bytes.
+struct HtmlShapeWord {
+    std::uint64_t ors = 0;
+    std::uint64_t within = 0;
+    std::uint64_t bytes = 0;
+
+    constexpr explicit HtmlShapeWord(const HtmlShape& s) {
+        for (std::size_t i = 0; i < s.length; ++i) {
+            ors |= std::uint64_t{s.ors[i]} << (8 * i);
+            within |= std::uint64_t{0xff} << (8 * i);
+            bytes |= std::uint64_t{static_cast<unsigned char>(s.bytes[i])} << (8 * i);
+        }
+    }
+
+    constexpr bool takes(std::uint64_t word) const { return ((word | ors) & within) == bytes; }
+};
+
+// The HTML_SHORT_TAG_MAX bytes at p, numbered as load_8() numbers them;
+// no byte behind them is read, as a candidate's lookahead ends there. Two
+// loads into registers: a copy of six bytes into a word in memory would
+// have the word's load wait for both stores.
+inline std::uint64_t load_short_tag(const char* p) {
+    static_assert(HTML_SHORT_TAG_MAX == 6);
+    std::uint32_t head;
+    std::uint16_t tail;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&tail, p + 4, 2);
+    if constexpr (std::endian::native != std::endian::little) {
+        head = __builtin_bswap32(head);
+        tail = __builtin_bswap16(tail);
+    }
+    return head | std::uint64_t{tail} << 32;
+}
+
+// The short tags and beginnings of a step at `in`, which has its
+// lookahead, decided at its candidates one by one: each shape is one
+// compare of a word there. Where a step holds a few candidates, as text
+// dense in tags does, that is fewer operations than the lanes' compare
+// of every shape's every byte (html_tags_of() in kernel.h), which is what
+// a path without vector registers pays most for. Every shape begins at a
+// candidate (checked below), so none is missed.
+inline HtmlTags html_tags_at_candidates(const char* in, std::uint64_t candidates) {
+    static constexpr HtmlShapeWord FOUR(HTML_BR);
+    static constexpr HtmlShapeWord FIVES[] = {HtmlShapeWord(HTML_BR_SLASH), HtmlShapeWord(HTML_BR_SPACE),
+                                              HtmlShapeWord(HTML_CLOSE_BR)};
+    static constexpr HtmlShapeWord SIX(HTML_BR_SPACE_SLASH);
+    static constexpr HtmlShapeWord BEGINS[] = {HtmlShapeWord(HTML_OPEN_SPACE), HtmlShapeWord(HTML_OPEN_SLASH),
+                                               HtmlShapeWord(HTML_OPEN_CONTROL), HtmlShapeWord(HTML_CLOSE_OPEN)};
+    HtmlTags t{};
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const std::uint64_t word = load_short_tag(in + std::countr_zero(candidates));
+        const std::uint64_t at = candidates & (~candidates + 1);
+        // Arithmetic, not branches: which shape a candidate is goes either
+        // way at random.
+        const auto where_takes = [word, at](const auto&... shapes) {
+            return at & (std::uint64_t{0} - (std::uint64_t{shapes.takes(word)} | ...));
+        };
+        t.four |= where_takes(FOUR);
+        t.five |= where_takes(FIVES[0], FIVES[1], FIVES[2]);
+        t.six |= where_takes(SIX);
+        t.begins |= where_takes(BEGINS[0], BEGINS[1], BEGINS[2], BEGINS[3]);
+    }
+    return t;
+}
 
 namespace html_short_tag_checks {
 
@@ -156,6 +225,27 @@ static_assert(HTML_BR.length == 4 && HTML_BR_SLASH.length == 5 && HTML_BR_SPACE.
 static_assert(holds_one_begin(HTML_BR) && holds_one_begin(HTML_BR_SLASH) && holds_one_begin(HTML_BR_SPACE) &&
                   holds_one_begin(HTML_CLOSE_BR) && holds_one_begin(HTML_BR_SPACE_SLASH),
               "a short tag holds a '<' past its first byte, so two could overlap");
+// Every text that the shape `s` takes begins with a candidate's bytes.
+constexpr bool begins_at_a_candidate(const HtmlShape& s) {
+    for (int first = 0; first < 256; ++first) {
+        if (!s.takes(0, static_cast<char>(first))) continue;
+        for (int second = 0; second < 256; ++second) {
+            if (!s.takes(1, static_cast<char>(second))) continue;
+            for (int third = 0; third < 256; ++third)
+                if (s.takes(2, static_cast<char>(third)) &&
+                    !is_html_candidate(static_cast<char>(first), static_cast<char>(second), static_cast<char>(third)))
+                    return false;
+        }
+    }
+    return true;
+}
+
+static_assert(begins_at_a_candidate(HTML_BR) && begins_at_a_candidate(HTML_BR_SLASH) &&
+                  begins_at_a_candidate(HTML_BR_SPACE) && begins_at_a_candidate(HTML_CLOSE_BR) &&
+                  begins_at_a_candidate(HTML_BR_SPACE_SLASH) && begins_at_a_candidate(HTML_OPEN_SPACE) &&
+                  begins_at_a_candidate(HTML_OPEN_SLASH) && begins_at_a_candidate(HTML_OPEN_CONTROL) &&
+                  begins_at_a_candidate(HTML_CLOSE_OPEN),
+              "a shape begins where no candidate is, so deciding the candidates alone misses it");
 static_assert(close_needs_r(), "\"</b\" and a byte other than 'r' can begin a tag");
 static_assert(HTML_BEGIN == TAG_BEGIN, "the packs turn TAG_BEGIN into the newline");
 

@@ -495,6 +495,18 @@ BR2NL_INLINE HtmlOpenSpans html_open_spans_in_step(const char* in) {
     return step;
 }
 
+// The short tags and beginnings of a step's N blocks at `in`, whose
+// candidates are `candidates`.
+template <FindsHtmlCandidates Ops, std::size_t N>
+BR2NL_INLINE HtmlTags html_short_tags_in_step(const char* in, std::uint64_t candidates) {
+    if constexpr (FindsHtmlTagsAtCandidates<Ops>)
+        return html_tags_at_candidates(in, candidates);
+    else if constexpr (N == 4)
+        return html_tags_in_step_apart<Ops, N>(in);
+    else
+        return html_tags_in_step<Ops, N>(in);
+}
+
 // The bytes of a step of STEP bytes that its short tags leave out: each
 // one's bytes past its first, which becomes the newline, up to its last,
 // the '>'. For tags that do not overlap, the sum over them of 2^last -
@@ -612,7 +624,8 @@ __attribute__((noinline)) bool html_steps_to_longer_beginning(HtmlStepped& s, co
         c.out += STEP;
     };
     while (text_end - c.in >= static_cast<std::ptrdiff_t>(STEP + HTML_LOOKAHEAD)) {
-        if (s.carried == 0 && html_candidates_in_step<Ops, N>(c.in) == 0) {
+        const std::uint64_t candidates = html_candidates_in_step<Ops, N>(c.in);
+        if (s.carried == 0 && candidates == 0) {
             if constexpr (CopiesHtmlRuns<Ops>) {
                 const bool plain = begins_in_step<Ops, N>(c.in) == 0;
                 copy_step_as_it_is();
@@ -622,7 +635,7 @@ __attribute__((noinline)) bool html_steps_to_longer_beginning(HtmlStepped& s, co
             }
             continue;
         }
-        t = N == 4 ? html_tags_in_step_apart<Ops, N>(c.in) : html_tags_in_step<Ops, N>(c.in);
+        t = html_short_tags_in_step<Ops, N>(c.in, candidates);
         const std::uint64_t tags = t.four | t.five | t.six;
         const std::uint64_t undecided = t.begins & ~tags;
         if (undecided != 0) return true;

@@ -137,6 +137,14 @@ concept MasksFourBlocksOfHtmlCandidates = MasksFourBlocks<Ops> && requires(const
                             std::uint64_t>;
 };
 
+// HTML_TAGS_AT_CANDIDATES: a step's short tags and beginnings are decided
+// candidate by candidate (html_tags_at_candidates() in html_short_tags.h),
+// not in lanes, where that costs less: on the words, whose lanes cost a
+// dozen operations a compare, but not on the vector paths, whose
+// compares take a whole block at once.
+template <class Ops>
+concept FindsHtmlTagsAtCandidates = Ops::HTML_TAGS_AT_CANDIDATES;
+
 // copy_runs(in, limit, text_end, out): after a step without TAG_BEGIN,
 // copies as a BlockCopier does for as long as the text stays plain, by
 // means faster there than the Ops' blocks.

@@ -71,6 +71,8 @@ struct WordOps {
     // of shifts per word, costs more than the branch's misses.
     static constexpr bool COPIES_TAGLESS_BLOCKS = true;
     static constexpr BlockCopiers NARROWER = BYTE_COPIERS;
+    // Text dense in tags ran a quarter faster so than in lanes.
+    static constexpr bool HTML_TAGS_AT_CANDIDATES = true;
 
     static std::uint64_t equal(const char* p, char byte) {
         std::uint64_t mask = 0;
