@@ -20,6 +20,7 @@
 namespace br2nl {
 
 // The single bytes the steps compare with, besides the beginnings'.
+inline constexpr HtmlShape HTML_TAG_BEGIN = spelled("<");
 inline constexpr HtmlShape HTML_TAG_END = spelled(">");
 inline constexpr HtmlShape HTML_DOUBLE_QUOTE = spelled("\"");
 inline constexpr HtmlShape HTML_SINGLE_QUOTE = spelled("'");

@@ -606,44 +606,82 @@ BR2NL_INLINE bool pack_open_tags(HtmlStepped& s, const HtmlTags& t, std::uint64_
     return true;
 }
 
+// Whether a step's N blocks at `in` hold no TAG_BEGIN: one mask of their
+// compares or-ed together, which share the candidates' first compare.
+template <FindsHtmlCandidates Ops, std::size_t N>
+BR2NL_INLINE bool html_step_is_plain(const char* in) {
+    using A = typename Ops::HtmlLanes;
+    auto begins = A::template shape<HTML_TAG_BEGIN>(in);
+    for (std::size_t k = 1; k < N; ++k)
+        begins = A::either(begins, A::template shape<HTML_TAG_BEGIN>(in + k * Ops::WIDTH));
+    return A::mask_of(begins) == 0;
+}
+
+// After this many steps in a row without TAG_BEGIN the text is likely
+// plain for a while, and the steps ask only where TAG_BEGIN is, as the
+// default mode does, until a step holds one: on plain text a third of the
+// candidates' compares. A question on TAG_BEGIN at every step would go
+// either way at random on real HTML, a step in seven of which has none;
+// counted, it sends the steps there only on a run of plain text.
+inline constexpr std::size_t HTML_PLAIN_STEPS = 8;
+
 // Steps of N blocks while a step and its lookahead lie before `text_end`,
 // up to a step with a tag's beginning that is no short tag: true there,
-// its masks in `t`. A function of its own, and one that calls none but
+// its masks in `found`. A function of its own, and one that calls none but
 // the portable path's runs: a call in its loop would have the compiler
 // keep the vector constants of the compares in memory, as the callee may
 // overwrite every vector register, which cost AVX-512 two fifths of its
 // speed on plain text.
 template <FindsHtmlCandidates Ops, std::size_t N>
-__attribute__((noinline)) bool html_steps_to_longer_beginning(HtmlStepped& s, const char* text_end, HtmlTags& t) {
+__attribute__((noinline)) bool html_steps_to_longer_beginning(HtmlStepped& stepped, const char* text_end,
+                                                              HtmlTags& found) {
     constexpr std::size_t W = Ops::WIDTH;
     constexpr std::size_t STEP = N * W;
+    // The steps work on a copy, given back on return: the output's stores
+    // may write any object, so the compiler would read and write the
+    // caller's after each of them, a chain through memory every step.
+    HtmlStepped s = stepped;
     Copied& c = s.c;
     const auto copy_step_as_it_is = [&c] {
         for (std::size_t k = 0; k < N; ++k) Ops::copy(c.in + k * W, c.out + k * W);
         c.in += STEP;
         c.out += STEP;
     };
-    while (text_end - c.in >= static_cast<std::ptrdiff_t>(STEP + HTML_LOOKAHEAD)) {
+    const auto in_reach = [&c, text_end] {
+        return text_end - c.in >= static_cast<std::ptrdiff_t>(STEP + HTML_LOOKAHEAD);
+    };
+    // Steps in a row without TAG_BEGIN, counted without a branch.
+    std::size_t plain_steps = 0;
+    while (in_reach()) {
         const std::uint64_t candidates = html_candidates_in_step<Ops, N>(c.in);
         if (s.carried == 0 && candidates == 0) {
+            const bool plain = html_step_is_plain<Ops, N>(c.in);
+            copy_step_as_it_is();
             if constexpr (CopiesHtmlRuns<Ops>) {
-                const bool plain = begins_in_step<Ops, N>(c.in) == 0;
-                copy_step_as_it_is();
                 if (plain) c = Ops::copy_html_runs(c.in, text_end, c.out);
             } else {
-                copy_step_as_it_is();
+                plain_steps = (plain_steps + 1) * plain;
+                if (plain_steps == HTML_PLAIN_STEPS) {
+                    while (in_reach() && html_step_is_plain<Ops, N>(c.in)) copy_step_as_it_is();
+                    plain_steps = 0;
+                }
             }
             continue;
         }
-        t = html_short_tags_in_step<Ops, N>(c.in, candidates);
+        const HtmlTags t = html_short_tags_in_step<Ops, N>(c.in, candidates);
         const std::uint64_t tags = t.four | t.five | t.six;
         const std::uint64_t undecided = t.begins & ~tags;
-        if (undecided != 0) return true;
+        if (undecided != 0) {
+            stepped = s;
+            found = t;
+            return true;
+        }
         if ((tags | s.carried) == 0)
             copy_step_as_it_is();
         else
             pack_html_step<Ops, N>(s, tags, dropped_by_short_tags<STEP>(t));
     }
+    stepped = s;
     return false;
 }
 
