@@ -582,10 +582,11 @@ BR2NL_INLINE void pack_html_up_to(HtmlStepped& s, std::uint64_t tags, std::uint6
 // The step at s.c.in with its short tags `t` and its beginnings that are
 // none, `longer`, where each of those is an open tag that ends in the
 // step without a quote: packed. A short tag inside an open one ends at
-// its '>', so its bytes are among the open one's, left out. Where the step's end cuts the last, the step is packed
-// up to it, and the next step begins there. False, with nothing done,
-// where the recogniser must decide a beginning: one that is no open tag,
-// a tag with a quote, or one that the step's end cuts at its first byte.
+// its '>', so its bytes are among the open one's, left out. Where the
+// step's end cuts the last, the step is packed up to it, and the next
+// step begins there. False, with nothing done, where the recogniser must
+// decide a beginning: one that is no open tag, a tag with a quote, or one
+// that the step's end cuts at its first byte.
 template <FindsHtmlCandidates Ops, std::size_t N>
 BR2NL_INLINE bool pack_open_tags(HtmlStepped& s, const HtmlTags& t, std::uint64_t longer) {
     constexpr std::size_t STEP = N * Ops::WIDTH;
@@ -619,8 +620,8 @@ BR2NL_INLINE bool html_step_is_plain(const char* in) {
 
 // After this many steps in a row without TAG_BEGIN the text is likely
 // plain for a while, and the steps ask only where TAG_BEGIN is, as the
-// default mode does, until a step holds one: on plain text a third of the
-// candidates' compares. A question on TAG_BEGIN at every step would go
+// default mode does, until a step holds one: one compare a block where
+// the candidates take five. A question on TAG_BEGIN at every step would go
 // either way at random on real HTML, a step in seven of which has none;
 // counted, it sends the steps there only on a run of plain text.
 inline constexpr std::size_t HTML_PLAIN_STEPS = 8;
@@ -689,11 +690,10 @@ __attribute__((noinline)) bool html_steps_to_longer_beginning(HtmlStepped& stepp
 // A step whose beginnings that are no short tags are all open tags in
 // reach is packed with them (pack_open_tags(), out here where the steps'
 // loop makes no call for it). Otherwise the recogniser decides those
-// beginnings in turn;
-// one that is no tag is a '<' like any other, and its step goes on past
-// it. At a tag, the bytes before it are packed (pack_html_before()), so
-// that in place the recogniser reads the input as it was, and the steps
-// go on behind it.
+// beginnings in turn; one that is no tag is a '<' like any other, and its
+// step goes on past it. At a tag, the bytes before it are packed
+// (pack_html_before()), so that in place the recogniser reads the input
+// as it was, and the steps go on behind it.
 template <FindsHtmlCandidates Ops, std::size_t N>
 BR2NL_INLINE bool copy_html_steps(HtmlStepped& s, HtmlText& text) {
     constexpr std::size_t STEP = N * Ops::WIDTH;
