@@ -67,9 +67,16 @@ class HtmlText {
     const char* next_end_ = nullptr;  // the first '>' at or behind the last candidate, or end_
 };
 
-// The token at the candidate `in`: written, and `in` moved behind it;
-// false, with nothing done, where the recogniser leaves it undecided.
+// The token at the '<' at `in`: written, and `in` moved behind it; false,
+// with nothing done, where the recogniser leaves it undecided. A '<' with
+// two bytes behind it in the text that make no candidate is no tag (the
+// checks below), and costs the recogniser nothing: in short texts, such
+// as a column's cells, most '<' are met here, one by one.
 inline bool convert_html_candidate(char*& in, HtmlText& text, char*& out) {
+    if (text.end() - in > 2 && !is_html_candidate(in[0], in[1], in[2])) {
+        *out++ = *in++;
+        return true;
+    }
     const std::size_t length = text.tag_length(in);
     if (length == HTML_UNDECIDED) return false;
     *out++ = length == HTML_NO_TAG ? HTML_BEGIN : '\n';
