@@ -35,6 +35,10 @@ struct Avx512Layer {
     BR2NL_INLINE static Vec bytes(char c) { return _mm512_set1_epi8(c); }
     BR2NL_INLINE static Lanes equal(Vec a, Vec b) { return _mm512_cmpeq_epi8_mask(a, b); }
     BR2NL_INLINE static Vec either(Vec a, Vec b) { return _mm512_or_si512(a, b); }
+    BR2NL_INLINE static Vec differ(Vec a, Vec b) { return _mm512_xor_si512(a, b); }
+    BR2NL_INLINE static Vec or_differ(Vec acc, Vec a, Vec b) { return _mm512_ternarylogic_epi32(acc, a, b, 0xf6); }
+    BR2NL_INLINE static Vec least(Vec a, Vec b) { return _mm512_min_epu8(a, b); }
+    BR2NL_INLINE static std::uint64_t zeros(Vec v) { return _mm512_testn_epi8_mask(v, v); }
     BR2NL_INLINE static std::uint64_t mask_of(Lanes lanes) { return lanes; }
     BR2NL_INLINE static unsigned popcount(std::uint64_t m) { return static_cast<unsigned>(__builtin_popcountll(m)); }
     BR2NL_INLINE static Vec blend(Lanes lanes, Vec a, Vec b) { return _mm512_mask_blend_epi8(lanes, a, b); }

@@ -61,6 +61,11 @@ inline constexpr HtmlShape HTML_OPEN_CONTROL = [] {
 }();
 inline constexpr HtmlShape HTML_CLOSE_OPEN = spelled("</br");
 
+// The candidates' two beginnings (html_candidates.h) as shapes, for a path
+// that finds them with the shapes' algebra.
+inline constexpr HtmlShape HTML_CANDIDATE_OPEN = spelled("<br");
+inline constexpr HtmlShape HTML_CANDIDATE_CLOSE = spelled("</b");
+
 // The short tags, by length.
 inline constexpr HtmlShape HTML_BR = spelled("<br>");
 inline constexpr HtmlShape HTML_BR_SLASH = spelled("<br/>");
@@ -246,6 +251,25 @@ static_assert(begins_at_a_candidate(HTML_BR) && begins_at_a_candidate(HTML_BR_SL
                   begins_at_a_candidate(HTML_OPEN_SLASH) && begins_at_a_candidate(HTML_OPEN_CONTROL) &&
                   begins_at_a_candidate(HTML_CLOSE_OPEN),
               "a shape begins where no candidate is, so deciding the candidates alone misses it");
+
+// The candidates' shapes take each byte as is_html_candidate() does.
+constexpr bool candidate_shapes_take_the_candidates() {
+    for (int b = 0; b < 256; ++b) {
+        const char x = static_cast<char>(b);
+        if (HTML_CANDIDATE_OPEN.takes(0, x) != (x == HTML_BEGIN) ||
+            HTML_CANDIDATE_CLOSE.takes(0, x) != (x == HTML_BEGIN))
+            return false;
+        if (HTML_CANDIDATE_OPEN.takes(1, x) != (folded(x) == HTML_B_FOLDED) ||
+            HTML_CANDIDATE_OPEN.takes(2, x) != (folded(x) == HTML_R_FOLDED))
+            return false;
+        if (HTML_CANDIDATE_CLOSE.takes(1, x) != (x == HTML_SLASH) ||
+            HTML_CANDIDATE_CLOSE.takes(2, x) != (folded(x) == HTML_B_FOLDED))
+            return false;
+    }
+    return HTML_CANDIDATE_OPEN.length == 3 && HTML_CANDIDATE_CLOSE.length == 3;
+}
+
+static_assert(candidate_shapes_take_the_candidates(), "the candidates' shapes are not is_html_candidate()");
 static_assert(close_needs_r(), "\"</b\" and a byte other than 'r' can begin a tag");
 static_assert(HTML_BEGIN == TAG_BEGIN, "the packs turn TAG_BEGIN into the newline");
 

@@ -77,6 +77,18 @@ struct EmulatedX86 {
     static Vec differ(Vec a, Vec b) {  // PXOR
         return each(a, b, [](std::uint8_t x, std::uint8_t y) { return x ^ y; });
     }
+    static Vec or_differ(Vec acc, Vec a, Vec b) requires(W == 64) {  // VPTERNLOGD 0xf6
+        for (std::size_t i = 0; i < W; ++i) acc.b[i] |= a.b[i] ^ b.b[i];
+        return acc;
+    }
+    static Vec least(Vec a, Vec b) requires(W == 64) {  // VPMINUB
+        return each(a, b, [](std::uint8_t x, std::uint8_t y) { return x < y ? x : y; });
+    }
+    static std::uint64_t zeros(Vec v) requires(W == 64) {  // VPTESTNMB
+        std::uint64_t m = 0;
+        for (std::size_t i = 0; i < W; ++i) m |= std::uint64_t{v.b[i] == 0} << i;
+        return m;
+    }
     static Vec but_not(Vec a, Vec b) {  // PANDN
         return each(a, b, [](std::uint8_t x, std::uint8_t y) { return ~x & y; });
     }

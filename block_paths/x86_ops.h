@@ -43,6 +43,19 @@
 //   compress(keep, v)                 the lanes of keep moved to the front,
 //                                     in order, zeros behind them
 //   store_first(p, stored, v)         only the lanes of `stored`
+// One whose compares give masks (64 bytes), for the HTML mode's shapes
+// (HtmlDifferenceLanes), also
+//   differ(a, b), or_differ(acc, a, b)    a ^ b; acc | (a ^ b)
+//   least(a, b)                       each lane's smaller byte
+//   zeros(v)                          the mask of v's zero lanes
+
+// A layer with the HTML mode's differences (AVX-512's).
+template <class L>
+concept FindsZeroLanes = requires(typename L::Vec v) {
+    L::or_differ(v, v, v);
+    L::least(v, v);
+    L::zeros(v);
+};
 
 // The Ops of the x86 path `Shape` over the layer L, its narrower path's
 // instructions run as HOW.
@@ -89,61 +102,77 @@ struct X86Ops {
     // The HTML mode's candidates (html_candidates.h) of the block at p,
     // which has its lookahead: '<', then "br" or "/b" with their cases
     // folded, five compares of the block and the block shifted by one and
-    // by two.
+    // by two; on AVX-512, the two shapes of html_short_tags.h, whose
+    // differences the short tags' shapes go on from.
     BR2NL_INLINE static std::uint64_t html_candidates(const char* p) {
-        const Vec second = L::load(p + 1);
-        const Vec third = L::either(L::load(p + 2), L::bytes(CASE_BIT));
-        const auto begins = L::equal(L::load(p), L::bytes(HTML_BEGIN));
-        const auto b = L::equal(L::either(second, L::bytes(CASE_BIT)), L::bytes(HTML_B_FOLDED));
-        const auto r = L::equal(third, L::bytes(HTML_R_FOLDED));
-        const auto slash = L::equal(second, L::bytes(HTML_SLASH));
-        const auto slash_b = L::equal(third, L::bytes(HTML_B_FOLDED));
-        if constexpr (WIDTH == 64)  // AVX-512: compares give masks
-            return begins & ((b & r) | (slash & slash_b));
-        else
+        if constexpr (FindsZeroLanes<L>) {
+            return HtmlLanes::mask_of(HtmlLanes::either(HtmlLanes::template shape<HTML_CANDIDATE_OPEN>(p),
+                                                        HtmlLanes::template shape<HTML_CANDIDATE_CLOSE>(p)));
+        } else {
+            const Vec second = L::load(p + 1);
+            const Vec third = L::either(L::load(p + 2), L::bytes(CASE_BIT));
+            const auto begins = L::equal(L::load(p), L::bytes(HTML_BEGIN));
+            const auto b = L::equal(L::either(second, L::bytes(CASE_BIT)), L::bytes(HTML_B_FOLDED));
+            const auto r = L::equal(third, L::bytes(HTML_R_FOLDED));
+            const auto slash = L::equal(second, L::bytes(HTML_SLASH));
+            const auto slash_b = L::equal(third, L::bytes(HTML_B_FOLDED));
             return L::mask_of(L::both(begins, L::either(L::both(b, r), L::both(slash, slash_b))));
+        }
     }
 
-    // The HTML mode's compares as a lane algebra (html_short_tags.h), in
-    // the layer's lanes: masks on AVX-512, vectors elsewhere.
-    struct HtmlLanes {
-        using Lanes = typename L::Lanes;
-        static constexpr bool MASKS = std::is_same_v<Lanes, std::uint64_t>;
+    // The bytes at p + I as the I-th compare of the shape S takes them:
+    // with its `ors` set.
+    template <const HtmlShape& S, std::size_t I>
+    BR2NL_INLINE static Vec html_shape_byte(const char* p) {
+        if constexpr (S.ors[I] != 0)
+            return L::either(L::load(p + I), L::bytes(static_cast<char>(S.ors[I])));
+        else
+            return L::load(p + I);
+    }
+
+    // The HTML mode's compares as a lane algebra (html_short_tags.h): the
+    // lanes of a compare, and-ed, on SSE2 and AVX2.
+    struct HtmlCompareLanes {
+        using Lanes = Vec;
 
         BR2NL_INLINE static std::uint64_t mask_of(Lanes lanes) { return L::mask_of(lanes); }
-
-        BR2NL_INLINE static Lanes both(Lanes a, Lanes b) {
-            if constexpr (MASKS)
-                return a & b;
-            else
-                return L::both(a, b);
-        }
-
-        BR2NL_INLINE static Lanes either(Lanes a, Lanes b) {
-            if constexpr (MASKS)
-                return a | b;
-            else
-                return L::either(a, b);
-        }
-
-        template <const HtmlShape& S, std::size_t I>
-        BR2NL_INLINE static Lanes byte_of(const char* p) {
-            if constexpr (S.ors[I] != 0)
-                return L::equal(L::either(L::load(p + I), L::bytes(static_cast<char>(S.ors[I]))), L::bytes(S.bytes[I]));
-            else
-                return L::equal(L::load(p + I), L::bytes(S.bytes[I]));
-        }
+        BR2NL_INLINE static Lanes either(Lanes a, Lanes b) { return L::either(a, b); }
 
         template <const HtmlShape& S>
         BR2NL_INLINE static Lanes shape(const char* p) {
             return [p]<std::size_t... I>(std::index_sequence<I...>) {
-                Lanes lanes = byte_of<S, 0>(p);
-                ((lanes = both(lanes, byte_of<S, I + 1>(p))), ...);
+                Lanes lanes = L::equal(html_shape_byte<S, 0>(p), L::bytes(S.bytes[0]));
+                ((lanes = L::both(lanes, L::equal(html_shape_byte<S, I + 1>(p), L::bytes(S.bytes[I + 1])))), ...);
                 return lanes;
             }
             (std::make_index_sequence<S.length - 1>());
         }
     };
+
+    // On AVX-512, a shape's lanes are its bytes' differences from the
+    // text's, or-ed: zero where it matches. That is one three-way logic
+    // operation a byte in vector registers, where compares into masks and
+    // their ands crowd the eight mask registers, and the compiler moved
+    // masks between them and the general registers nineteen times a
+    // step: the tags text went from 9 to 15 GB/s.
+    struct HtmlDifferenceLanes {
+        using Lanes = Vec;
+
+        BR2NL_INLINE static std::uint64_t mask_of(Lanes lanes) { return L::zeros(lanes); }
+        BR2NL_INLINE static Lanes either(Lanes a, Lanes b) { return L::least(a, b); }
+
+        template <const HtmlShape& S>
+        BR2NL_INLINE static Lanes shape(const char* p) {
+            return [p]<std::size_t... I>(std::index_sequence<I...>) {
+                Lanes lanes = L::differ(html_shape_byte<S, 0>(p), L::bytes(S.bytes[0]));
+                ((lanes = L::or_differ(lanes, html_shape_byte<S, I + 1>(p), L::bytes(S.bytes[I + 1]))), ...);
+                return lanes;
+            }
+            (std::make_index_sequence<S.length - 1>());
+        }
+    };
+
+    using HtmlLanes = std::conditional_t<FindsZeroLanes<L>, HtmlDifferenceLanes, HtmlCompareLanes>;
 
     BR2NL_INLINE static std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep, char* out) {
         if constexpr (Shape::PACK == X86Pack::IN_REGISTERS)
