@@ -252,24 +252,30 @@ static_assert(begins_at_a_candidate(HTML_BR) && begins_at_a_candidate(HTML_BR_SL
                   begins_at_a_candidate(HTML_CLOSE_OPEN),
               "a shape begins where no candidate is, so deciding the candidates alone misses it");
 
-// The candidates' shapes take each byte as is_html_candidate() does.
-constexpr bool candidate_shapes_take_the_candidates() {
-    for (int b = 0; b < 256; ++b) {
-        const char x = static_cast<char>(b);
-        if (HTML_CANDIDATE_OPEN.takes(0, x) != (x == HTML_BEGIN) ||
-            HTML_CANDIDATE_CLOSE.takes(0, x) != (x == HTML_BEGIN))
-            return false;
-        if (HTML_CANDIDATE_OPEN.takes(1, x) != (folded(x) == HTML_B_FOLDED) ||
-            HTML_CANDIDATE_OPEN.takes(2, x) != (folded(x) == HTML_R_FOLDED))
-            return false;
-        if (HTML_CANDIDATE_CLOSE.takes(1, x) != (x == HTML_SLASH) ||
-            HTML_CANDIDATE_CLOSE.takes(2, x) != (folded(x) == HTML_B_FOLDED))
-            return false;
-    }
-    return HTML_CANDIDATE_OPEN.length == 3 && HTML_CANDIDATE_CLOSE.length == 3;
+constexpr bool takes_three(const HtmlShape& s, char first, char second, char third) {
+    return s.takes(0, first) && s.takes(1, second) && s.takes(2, third);
 }
 
-static_assert(candidate_shapes_take_the_candidates(), "the candidates' shapes are not is_html_candidate()");
+// Every candidate, which begins with HTML_BEGIN, is a text that one of the
+// candidates' shapes takes; with begins_at_a_candidate() above, the
+// shapes take exactly the candidates.
+constexpr bool candidate_shapes_take_every_candidate() {
+    for (int second = 0; second < 256; ++second) {
+        for (int third = 0; third < 256; ++third) {
+            const auto b = static_cast<char>(second);
+            const auto c = static_cast<char>(third);
+            if (is_html_candidate(HTML_BEGIN, b, c) && !takes_three(HTML_CANDIDATE_OPEN, HTML_BEGIN, b, c) &&
+                !takes_three(HTML_CANDIDATE_CLOSE, HTML_BEGIN, b, c))
+                return false;
+        }
+    }
+    return true;
+}
+
+static_assert(HTML_CANDIDATE_OPEN.length == 3 && HTML_CANDIDATE_CLOSE.length == 3 &&
+                  begins_at_a_candidate(HTML_CANDIDATE_OPEN) && begins_at_a_candidate(HTML_CANDIDATE_CLOSE) &&
+                  candidate_shapes_take_every_candidate(),
+              "the candidates' shapes do not take exactly the candidates");
 static_assert(close_needs_r(), "\"</b\" and a byte other than 'r' can begin a tag");
 static_assert(HTML_BEGIN == TAG_BEGIN, "the packs turn TAG_BEGIN into the newline");
 

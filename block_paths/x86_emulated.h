@@ -78,8 +78,7 @@ struct EmulatedX86 {
         return each(a, b, [](std::uint8_t x, std::uint8_t y) { return x ^ y; });
     }
     static Vec or_differ(Vec acc, Vec a, Vec b) requires(W == 64) {  // VPTERNLOGD 0xf6
-        for (std::size_t i = 0; i < W; ++i) acc.b[i] |= a.b[i] ^ b.b[i];
-        return acc;
+        return either(acc, differ(a, b));
     }
     static Vec least(Vec a, Vec b) requires(W == 64) {  // VPMINUB
         return each(a, b, [](std::uint8_t x, std::uint8_t y) { return x < y ? x : y; });
