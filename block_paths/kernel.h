@@ -618,6 +618,13 @@ BR2NL_INLINE bool html_step_is_plain(const char* in) {
     return A::mask_of(begins) == 0;
 }
 
+// Whether a step of STEP bytes at `in` and its lookahead lie before
+// `text_end`.
+template <std::size_t STEP>
+constexpr bool html_step_in_reach(const char* in, const char* text_end) {
+    return text_end - in >= static_cast<std::ptrdiff_t>(STEP + HTML_LOOKAHEAD);
+}
+
 // After this many steps in a row without TAG_BEGIN the text is likely
 // plain for a while, and the steps ask only where TAG_BEGIN is, as the
 // default mode does, until a step holds one: one compare a block where
@@ -625,6 +632,11 @@ BR2NL_INLINE bool html_step_is_plain(const char* in) {
 // either way at random on real HTML, a step in seven of which has none;
 // counted, it sends the steps there only on a run of plain text.
 inline constexpr std::size_t HTML_PLAIN_STEPS = 8;
+
+// Text with an open tag (html_open_tags.h) is likely to have more near,
+// and the steps behind one pack the open tags of every step until this
+// many in a row have none.
+inline constexpr std::size_t HTML_OPEN_STEPS = 8;
 
 // Steps of N blocks while a step and its lookahead lie before `text_end`,
 // up to a step with a tag's beginning that is no short tag: true there,
@@ -648,9 +660,7 @@ __attribute__((noinline)) bool html_steps_to_longer_beginning(HtmlStepped& stepp
         c.in += STEP;
         c.out += STEP;
     };
-    const auto in_reach = [&c, text_end] {
-        return text_end - c.in >= static_cast<std::ptrdiff_t>(STEP + HTML_LOOKAHEAD);
-    };
+    const auto in_reach = [&c, text_end] { return html_step_in_reach<STEP>(c.in, text_end); };
     // Steps in a row without TAG_BEGIN, counted without a branch.
     std::size_t plain_steps = 0;
     while (in_reach()) {
@@ -686,10 +696,44 @@ __attribute__((noinline)) bool html_steps_to_longer_beginning(HtmlStepped& stepp
     return false;
 }
 
+// Steps of N blocks behind an open tag, each packed with its open tags
+// by pack_open_tags(), which the steps to a longer beginning leave to
+// their caller: there, whether a step holds one would go either way at
+// random in text that has them, a branch that cost such text a third of
+// its speed. False after HTML_OPEN_STEPS steps in a row without an open
+// tag, or where a step and its lookahead no longer lie before
+// `text_end`; true at a step whose beginnings the recogniser must
+// decide, its masks in `found`. Out of the other steps' function, whose
+// registers the packing would crowd: AVX-512 lost a fifth of its speed
+// on real HTML with it inside.
+template <FindsHtmlCandidates Ops, std::size_t N>
+__attribute__((noinline)) bool html_steps_through_open_tags(HtmlStepped& stepped, const char* text_end,
+                                                            HtmlTags& found) {
+    constexpr std::size_t W = Ops::WIDTH;
+    constexpr std::size_t STEP = N * W;
+    HtmlStepped s = stepped;
+    Copied& c = s.c;
+    std::size_t steps_without_open_tags = 0;
+    while (steps_without_open_tags < HTML_OPEN_STEPS && html_step_in_reach<STEP>(c.in, text_end)) {
+        const std::uint64_t candidates = html_candidates_in_step<Ops, N>(c.in);
+        const HtmlTags t = html_short_tags_in_step<Ops, N>(c.in, candidates);
+        const std::uint64_t undecided = t.begins & ~(t.four | t.five | t.six);
+        if (!pack_open_tags<Ops, N>(s, t, undecided)) {
+            stepped = s;
+            found = t;
+            return true;
+        }
+        steps_without_open_tags = (steps_without_open_tags + 1) * (undecided == 0);
+    }
+    stepped = s;
+    return false;
+}
+
 // Steps of N blocks while a step and its lookahead lie before `text_end`.
 // A step whose beginnings that are no short tags are all open tags in
 // reach is packed with them (pack_open_tags(), out here where the steps'
-// loop makes no call for it). Otherwise the recogniser decides those
+// loop makes no call for it), and the steps behind it pack every step's
+// open tags while such tags are near. Otherwise the recogniser decides those
 // beginnings in turn; one that is no tag is a '<' like any other, and its
 // step goes on past it. At a tag, the bytes before it are packed
 // (pack_html_before()), so that in place the recogniser reads the input
@@ -699,10 +743,21 @@ BR2NL_INLINE bool copy_html_steps(HtmlStepped& s, HtmlText& text) {
     constexpr std::size_t STEP = N * Ops::WIDTH;
     Copied& c = s.c;
     HtmlTags t;
-    while (html_steps_to_longer_beginning<Ops, N>(s, text.end(), t)) {
+    bool open_tags_near = false;
+    for (;;) {
+        if (open_tags_near) {
+            open_tags_near = html_steps_through_open_tags<Ops, N>(s, text.end(), t);
+            if (!open_tags_near) continue;
+        } else if (!html_steps_to_longer_beginning<Ops, N>(s, text.end(), t)) {
+            break;
+        }
         const std::uint64_t tags = t.four | t.five | t.six;
         std::uint64_t longer = t.begins & ~tags;
-        if (pack_open_tags<Ops, N>(s, t, longer)) continue;
+        if (pack_open_tags<Ops, N>(s, t, longer)) {
+            // The portable path's lanes cost more than the branch saves.
+            open_tags_near = !FindsHtmlTagsAtCandidates<Ops>;
+            continue;
+        }
         std::size_t length = HTML_NO_TAG;
         while (longer != 0 && (length = text.tag_length(c.in + std::countr_zero(longer))) == HTML_NO_TAG)
             longer &= longer - 1;
