@@ -476,13 +476,13 @@ BR2NL_INLINE HtmlTags html_tags_in_step_apart(const char* in) {
 }
 
 // Where the open tags of a step's N blocks at `in` begin, and its ends
-// and quotes (html_open_tags.h): asked only in a step with a longer
-// beginning, and read behind the same barrier as the short tags.
+// and quotes (html_open_tags.h): asked only behind a step with a longer
+// beginning, out of the steps that have none, so with no barrier; behind
+// one, the compiler may share the loads and compares of the short tags'.
 template <FindsHtmlCandidates Ops, std::size_t N>
 BR2NL_INLINE HtmlOpenSpans html_open_spans_in_step(const char* in) {
     using A = typename Ops::HtmlLanes;
     constexpr std::size_t W = Ops::WIDTH;
-    asm volatile("" ::: "memory");
     HtmlOpenSpans step{};
     for (std::size_t k = 0; k < N; ++k) {
         const char* const p = in + k * W;
