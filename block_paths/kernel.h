@@ -711,7 +711,7 @@ __attribute__((noinline)) bool html_steps_through_open_tags(HtmlStepped& stepped
                                                             HtmlTags& found) {
     constexpr std::size_t W = Ops::WIDTH;
     constexpr std::size_t STEP = N * W;
-    HtmlStepped s = stepped;
+    HtmlStepped s = stepped;  // a copy, as the other steps work on one
     Copied& c = s.c;
     std::size_t steps_without_open_tags = 0;
     while (steps_without_open_tags < HTML_OPEN_STEPS && html_step_in_reach<STEP>(c.in, text_end)) {
@@ -733,8 +733,8 @@ __attribute__((noinline)) bool html_steps_through_open_tags(HtmlStepped& stepped
 // A step whose beginnings that are no short tags are all open tags in
 // reach is packed with them (pack_open_tags(), out here where the steps'
 // loop makes no call for it), and the steps behind it pack every step's
-// open tags while such tags are near. Otherwise the recogniser decides those
-// beginnings in turn; one that is no tag is a '<' like any other, and its
+// open tags while such tags are near. Otherwise the recogniser decides
+// those beginnings in turn; one that is no tag is a '<' like any other, and its
 // step goes on past it. At a tag, the bytes before it are packed
 // (pack_html_before()), so that in place the recogniser reads the input
 // as it was, and the steps go on behind it.
@@ -746,6 +746,8 @@ BR2NL_INLINE bool copy_html_steps(HtmlStepped& s, HtmlText& text) {
     bool open_tags_near = false;
     for (;;) {
         if (open_tags_near) {
+            // False after a run of steps without open tags, and at the
+            // steps' end, where the other steps see it too.
             open_tags_near = html_steps_through_open_tags<Ops, N>(s, text.end(), t);
             if (!open_tags_near) continue;
         } else if (!html_steps_to_longer_beginning<Ops, N>(s, text.end(), t)) {
