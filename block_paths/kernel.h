@@ -324,6 +324,22 @@ BR2NL_INLINE void copy_up_to(const char* from, std::size_t n, char* to) {
     }
 }
 
+// Ops::pack() of a block that is cut, fewer than WIDTH of whose bytes are
+// kept, writing none past them: in place, they may be input still to be
+// read. A masked store where the path has one, else a copy of the packed
+// block.
+template <class Ops>
+BR2NL_INLINE std::size_t pack_cut_block(const char* in, std::uint64_t tags, std::uint64_t keep, char* out) {
+    if constexpr (PacksKeptBytes<Ops>) {
+        return Ops::pack_kept(in, tags, keep, out);
+    } else {
+        char packed[Ops::WIDTH];
+        const std::size_t kept = Ops::pack(in, tags, keep, packed);
+        copy_up_to<Ops::WIDTH>(packed, kept, out);
+        return kept;
+    }
+}
+
 // The last block of a text: the W bytes that end at `text_end`, whose
 // lanes before `in` were converted before. It has no lookahead, so its
 // tags are found as tags_in_block() says for LAST, and it drops no byte
@@ -345,14 +361,7 @@ BR2NL_INLINE char* copy_last_block(const char* block, const char* in, const char
     }
     const std::uint64_t keep = todo & ~dropped_by<W>(tags).here;
     if (n == W) return out + Ops::pack(block, tags, keep, out);
-    if constexpr (PacksKeptBytes<Ops>) {
-        return out + Ops::pack_kept(block, tags, keep, out);
-    } else {
-        char packed[W];
-        const std::size_t kept = Ops::pack(block, tags, keep, packed);
-        copy_up_to<W>(packed, kept, out);
-        return out + kept;
-    }
+    return out + pack_cut_block<Ops>(block, tags, keep, out);
 }
 
 // The conversions' copier (FinalCopier in blocks.h) for a text of at least
@@ -534,8 +543,7 @@ constexpr Dropped dropped_by_short_tags(const HtmlTags& t) {
 // Left-packs the lanes before `end` of the step at `in`, whose masks hold
 // no lane from `end` on, and writes no byte at or past in + end, where the
 // recogniser reads next: the blocks wholly before it are packed as they
-// are, the one it cuts into a block of its own, whose kept bytes are
-// copied out.
+// are, the one it cuts by pack_cut_block().
 template <class Ops, std::size_t N>
 BR2NL_INLINE char* pack_html_before(const char* in, std::uint64_t tags, std::uint64_t keep, std::size_t end,
                                     char* out) {
@@ -543,14 +551,8 @@ BR2NL_INLINE char* pack_html_before(const char* in, std::uint64_t tags, std::uin
     for (std::size_t at = 0; at < end; at += W) {
         const std::uint64_t block_tags = tags >> at & BLOCK_MASK<W>;
         const std::uint64_t block_keep = keep >> at & BLOCK_MASK<W>;
-        if (end - at >= W) {
-            out += Ops::pack(in + at, block_tags, block_keep, out);
-        } else {
-            char packed[W];
-            const std::size_t kept = Ops::pack(in + at, block_tags, block_keep, packed);
-            copy_up_to<W>(packed, kept, out);
-            out += kept;
-        }
+        out += end - at >= W ? Ops::pack(in + at, block_tags, block_keep, out)
+                             : pack_cut_block<Ops>(in + at, block_tags, block_keep, out);
     }
     return out;
 }

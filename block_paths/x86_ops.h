@@ -183,12 +183,12 @@ struct X86Ops {
             return pack_by_compress(in, tags, keep, out);
     }
 
-    // Each tag keeps its newline, so a block with a tag keeps a byte and the
-    // shift is less than 64.
+    // For a block that the text's end or a tag's beginning cuts, so that
+    // fewer than 64 of its bytes are kept and the shift is less than 64.
     BR2NL_INLINE static std::size_t pack_kept(const char* in, std::uint64_t tags, std::uint64_t keep,
                                               char* out) requires(Shape::PACK == X86Pack::BY_COMPRESS) {
         const auto kept = static_cast<std::size_t>(L::popcount(keep));
-        const std::uint64_t stored = ~std::uint64_t{0} >> (64 - kept);
+        const std::uint64_t stored = (std::uint64_t{1} << kept) - 1;
         L::store_first(out, stored, L::compress(keep, newlined(in, tags)));
         return kept;
     }

@@ -163,6 +163,7 @@ TEST_P(HtmlConvertTest, ATokenAtEveryPlaceOfABlockAndOfTheEnd) {
                                    "</BR>",
                                    "<br >",
                                    "</Br a='>'>",
+                                   "<br/></Br a='>'>",
                                    "<b",
                                    "</",
                                    "<",
