@@ -757,7 +757,8 @@ BR2NL_INLINE bool copy_html_steps(HtmlStepped& s, HtmlText& text) {
         }
         const std::uint64_t tags = t.four | t.five | t.six;
         std::uint64_t longer = t.begins & ~tags;
-        if (pack_open_tags<Ops, N>(s, t, longer)) {
+        // The open tags' steps stop only at a step pack_open_tags() turned down.
+        if (!open_tags_near && pack_open_tags<Ops, N>(s, t, longer)) {
             // The portable path's lanes cost more than the branch saves.
             open_tags_near = !FindsHtmlTagsAtCandidates<Ops>;
             continue;

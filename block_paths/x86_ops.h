@@ -130,22 +130,14 @@ struct X86Ops {
             return L::load(p + I);
     }
 
-    // The HTML mode's compares as a lane algebra (html_short_tags.h): the
-    // lanes of a compare, and-ed, on SSE2 and AVX2.
+    // The HTML mode's compares as a lane algebra (html_short_tags.h) on
+    // SSE2 and AVX2: a shape's lanes are its bytes' compares, and-ed.
     struct HtmlCompareLanes {
-        using Lanes = Vec;
-
-        BR2NL_INLINE static std::uint64_t mask_of(Lanes lanes) { return L::mask_of(lanes); }
-        BR2NL_INLINE static Lanes either(Lanes a, Lanes b) { return L::either(a, b); }
-
-        template <const HtmlShape& S>
-        BR2NL_INLINE static Lanes shape(const char* p) {
-            return [p]<std::size_t... I>(std::index_sequence<I...>) {
-                Lanes lanes = L::equal(html_shape_byte<S, 0>(p), L::bytes(S.bytes[0]));
-                ((lanes = L::both(lanes, L::equal(html_shape_byte<S, I + 1>(p), L::bytes(S.bytes[I + 1])))), ...);
-                return lanes;
-            }
-            (std::make_index_sequence<S.length - 1>());
+        BR2NL_INLINE static std::uint64_t mask_of(Vec lanes) { return L::mask_of(lanes); }
+        BR2NL_INLINE static Vec either(Vec a, Vec b) { return L::either(a, b); }
+        BR2NL_INLINE static Vec take(Vec text, Vec byte) { return L::equal(text, byte); }
+        BR2NL_INLINE static Vec also_take(Vec lanes, Vec text, Vec byte) {
+            return L::both(lanes, L::equal(text, byte));
         }
     };
 
@@ -156,23 +148,30 @@ struct X86Ops {
     // masks between them and the general registers nineteen times a
     // step: the tags text went from 9 to 15 GB/s.
     struct HtmlDifferenceLanes {
-        using Lanes = Vec;
+        BR2NL_INLINE static std::uint64_t mask_of(Vec lanes) { return L::zeros(lanes); }
+        BR2NL_INLINE static Vec either(Vec a, Vec b) { return L::least(a, b); }
+        BR2NL_INLINE static Vec take(Vec text, Vec byte) { return L::differ(text, byte); }
+        BR2NL_INLINE static Vec also_take(Vec lanes, Vec text, Vec byte) { return L::or_differ(lanes, text, byte); }
+    };
 
-        BR2NL_INLINE static std::uint64_t mask_of(Lanes lanes) { return L::zeros(lanes); }
-        BR2NL_INLINE static Lanes either(Lanes a, Lanes b) { return L::least(a, b); }
+    // The shapes in the algebra A: the lanes of a shape's first byte, and
+    // each byte behind it taken into them.
+    template <class A>
+    struct HtmlShapeLanes : A {
+        using Lanes = Vec;
 
         template <const HtmlShape& S>
         BR2NL_INLINE static Lanes shape(const char* p) {
             return [p]<std::size_t... I>(std::index_sequence<I...>) {
-                Lanes lanes = L::differ(html_shape_byte<S, 0>(p), L::bytes(S.bytes[0]));
-                ((lanes = L::or_differ(lanes, html_shape_byte<S, I + 1>(p), L::bytes(S.bytes[I + 1]))), ...);
+                Lanes lanes = A::take(html_shape_byte<S, 0>(p), L::bytes(S.bytes[0]));
+                ((lanes = A::also_take(lanes, html_shape_byte<S, I + 1>(p), L::bytes(S.bytes[I + 1]))), ...);
                 return lanes;
             }
             (std::make_index_sequence<S.length - 1>());
         }
     };
 
-    using HtmlLanes = std::conditional_t<FindsZeroLanes<L>, HtmlDifferenceLanes, HtmlCompareLanes>;
+    using HtmlLanes = HtmlShapeLanes<std::conditional_t<FindsZeroLanes<L>, HtmlDifferenceLanes, HtmlCompareLanes>>;
 
     BR2NL_INLINE static std::size_t pack(const char* in, std::uint64_t tags, std::uint64_t keep, char* out) {
         if constexpr (Shape::PACK == X86Pack::IN_REGISTERS)
