@@ -441,11 +441,21 @@ BR2NL_INLINE std::uint64_t html_candidates_in_step(const char* in) {
     }
 }
 
+#include "block_paths/html_step_masks.h"
+
+// Whether a step of N blocks finds its shapes from its masks: where the
+// Ops ask for it, in a step of four blocks, which crowd the registers; a
+// single block's lanes fit, and with it in masks too open tags ran a
+// fifth slower.
+template <class Ops, std::size_t N>
+concept HtmlShapesInStepMasks = FindsHtmlShapesInStepMasks<Ops> && N == 4;
+
 // The short tags and beginnings of the W bytes at p, which have
 // HTML_LOOKAHEAD bytes behind them, in the lane algebra of the Ops
-// (html_short_tags.h). The shapes' common bytes are the same expressions,
-// which the compiler computes once.
-template <FindsHtmlCandidates Ops>
+// (html_short_tags.h), or of a step's masks (HtmlStepMasks). The shapes'
+// common bytes are the same expressions, which the compiler computes
+// once.
+template <class Ops>
 BR2NL_INLINE HtmlTags html_tags_of(const char* p) {
     using A = typename Ops::HtmlLanes;
     const auto five = A::either(A::either(A::template shape<HTML_BR_SLASH>(p), A::template shape<HTML_BR_SPACE>(p)),
@@ -460,16 +470,20 @@ BR2NL_INLINE HtmlTags html_tags_of(const char* p) {
 // The short tags and beginnings of a step's N blocks at `in`.
 template <FindsHtmlCandidates Ops, std::size_t N>
 BR2NL_INLINE HtmlTags html_tags_in_step(const char* in) {
-    constexpr std::size_t W = Ops::WIDTH;
-    HtmlTags step{};
-    for (std::size_t k = 0; k < N; ++k) {
-        const HtmlTags block = html_tags_of<Ops>(in + k * W);
-        step.four |= block.four << (k * W);
-        step.five |= block.five << (k * W);
-        step.six |= block.six << (k * W);
-        step.begins |= block.begins << (k * W);
+    if constexpr (HtmlShapesInStepMasks<Ops, N>) {
+        return html_tags_of<HtmlStepMasks<Ops, N>>(in);
+    } else {
+        constexpr std::size_t W = Ops::WIDTH;
+        HtmlTags step{};
+        for (std::size_t k = 0; k < N; ++k) {
+            const HtmlTags block = html_tags_of<Ops>(in + k * W);
+            step.four |= block.four << (k * W);
+            step.five |= block.five << (k * W);
+            step.six |= block.six << (k * W);
+            step.begins |= block.begins << (k * W);
+        }
+        return step;
     }
-    return step;
 }
 
 // The same, for a step of four blocks, read anew from memory: with the
@@ -484,24 +498,35 @@ BR2NL_INLINE HtmlTags html_tags_in_step_apart(const char* in) {
     return html_tags_in_step<Ops, N>(in);
 }
 
-// Where the open tags of a step's N blocks at `in` begin, and its ends
-// and quotes (html_open_tags.h): asked only behind a step with a longer
-// beginning, out of the steps that have none, so with no barrier; behind
-// one, the compiler may share the loads and compares of the short tags'.
+// Where the open tags of the W bytes at p begin, and their ends and
+// quotes (html_open_tags.h), as html_tags_of() finds the short tags.
+template <class Ops>
+BR2NL_INLINE HtmlOpenSpans html_open_spans_of(const char* p) {
+    using A = typename Ops::HtmlLanes;
+    const auto opens = A::either(A::template shape<HTML_OPEN_SPACE>(p), A::template shape<HTML_OPEN_SLASH>(p));
+    const auto quotes = A::either(A::template shape<HTML_DOUBLE_QUOTE>(p), A::template shape<HTML_SINGLE_QUOTE>(p));
+    return {A::mask_of(opens), A::mask_of(A::template shape<HTML_TAG_END>(p)), A::mask_of(quotes)};
+}
+
+// The same of a step's N blocks at `in`: asked only behind a step with a
+// longer beginning, out of the steps that have none, so with no barrier;
+// behind one, the compiler may share the loads and compares of the short
+// tags'.
 template <FindsHtmlCandidates Ops, std::size_t N>
 BR2NL_INLINE HtmlOpenSpans html_open_spans_in_step(const char* in) {
-    using A = typename Ops::HtmlLanes;
-    constexpr std::size_t W = Ops::WIDTH;
-    HtmlOpenSpans step{};
-    for (std::size_t k = 0; k < N; ++k) {
-        const char* const p = in + k * W;
-        const auto opens = A::either(A::template shape<HTML_OPEN_SPACE>(p), A::template shape<HTML_OPEN_SLASH>(p));
-        const auto quotes = A::either(A::template shape<HTML_DOUBLE_QUOTE>(p), A::template shape<HTML_SINGLE_QUOTE>(p));
-        step.opens |= A::mask_of(opens) << (k * W);
-        step.ends |= A::mask_of(A::template shape<HTML_TAG_END>(p)) << (k * W);
-        step.quotes |= A::mask_of(quotes) << (k * W);
+    if constexpr (HtmlShapesInStepMasks<Ops, N>) {
+        return html_open_spans_of<HtmlStepMasks<Ops, N>>(in);
+    } else {
+        constexpr std::size_t W = Ops::WIDTH;
+        HtmlOpenSpans step{};
+        for (std::size_t k = 0; k < N; ++k) {
+            const HtmlOpenSpans block = html_open_spans_of<Ops>(in + k * W);
+            step.opens |= block.opens << (k * W);
+            step.ends |= block.ends << (k * W);
+            step.quotes |= block.quotes << (k * W);
+        }
+        return step;
     }
-    return step;
 }
 
 // The short tags and beginnings of a step's N blocks at `in`, whose

@@ -145,6 +145,13 @@ concept MasksFourBlocksOfHtmlCandidates = MasksFourBlocks<Ops> && requires(const
 template <class Ops>
 concept FindsHtmlTagsAtCandidates = Ops::HTML_TAGS_AT_CANDIDATES;
 
+// HTML_SHAPES_IN_STEP_MASKS: a step's shapes are found from a mask of
+// each of their bytes over the whole step (html_step_masks.h), not in
+// lanes, where that costs less: on SSE2, whose four blocks a step crowd
+// its registers.
+template <class Ops>
+concept FindsHtmlShapesInStepMasks = Ops::HTML_SHAPES_IN_STEP_MASKS;
+
 // copy_runs(in, limit, text_end, out): after a step without TAG_BEGIN,
 // copies as a BlockCopier does for as long as the text stays plain, by
 // means faster there than the Ops' blocks.
