@@ -11,7 +11,9 @@
 // at the step's lookahead. The compiler computes each byte's mask once,
 // however many shapes share it. Twice the masks, a fraction of the
 // compares: SSE2 ran real HTML and the tags text a tenth faster so, and
-// open tags a fifth.
+// open tags a fifth. AVX2 and AVX-512 ran slower, and NEON, whose
+// thirty-two registers hold a step's lanes and whose masks take several
+// instructions each, took twice the cycles by llvm-mca's estimate.
 //
 // Included inside kernel.h, in each namespace that instantiates it: no
 // include guard.
