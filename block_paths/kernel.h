@@ -450,33 +450,52 @@ BR2NL_INLINE std::uint64_t html_candidates_in_step(const char* in) {
 template <class Ops, std::size_t N>
 concept HtmlShapesInStepMasks = FindsHtmlShapesInStepMasks<Ops> && N == 4;
 
-// The short tags and beginnings of the W bytes at p, which have
-// HTML_LOOKAHEAD bytes behind them, in the lane algebra of the Ops
-// (html_short_tags.h), or of a step's masks (HtmlStepMasks). The shapes'
-// common bytes are the same expressions, which the compiler computes
-// once.
-template <class Ops>
+// Which short tags the masks of a step hold as such: all, or only the
+// two that begin with no open tag's beginning, "<br>" and "</br>". The
+// others ("<br/>", "<br >", "<br />") are open tags too, which the steps
+// behind an open tag decide with the rest (html_open_tags.h), so there
+// they are left among the beginnings, and their compares out.
+enum class HtmlShortTags { ALL, NOT_OPEN };
+
+// The lanes of the W bytes at p where a tag that is not "<br>" begins,
+// in the lane algebra A.
+template <class A>
+BR2NL_INLINE auto html_beginning_lanes(const char* p) {
+    return A::either(A::either(A::template shape<HTML_OPEN_SPACE>(p), A::template shape<HTML_OPEN_SLASH>(p)),
+                     A::either(A::template shape<HTML_OPEN_CONTROL>(p), A::template shape<HTML_CLOSE_OPEN>(p)));
+}
+
+// The short tags that WHICH names and the beginnings of the W bytes at p,
+// which have HTML_LOOKAHEAD bytes behind them, in the lane algebra of the
+// Ops (html_short_tags.h), or of a step's masks (HtmlStepMasks). The
+// shapes' common bytes are the same expressions, which the compiler
+// computes once.
+template <class Ops, HtmlShortTags WHICH = HtmlShortTags::ALL>
 BR2NL_INLINE HtmlTags html_tags_of(const char* p) {
     using A = typename Ops::HtmlLanes;
-    const auto five = A::either(A::either(A::template shape<HTML_BR_SLASH>(p), A::template shape<HTML_BR_SPACE>(p)),
-                                A::template shape<HTML_CLOSE_BR>(p));
-    const auto begins =
-        A::either(A::either(A::template shape<HTML_OPEN_SPACE>(p), A::template shape<HTML_OPEN_SLASH>(p)),
-                  A::either(A::template shape<HTML_OPEN_CONTROL>(p), A::template shape<HTML_CLOSE_OPEN>(p)));
-    return {A::mask_of(A::template shape<HTML_BR>(p)), A::mask_of(five),
-            A::mask_of(A::template shape<HTML_BR_SPACE_SLASH>(p)), A::mask_of(begins)};
+    if constexpr (WHICH == HtmlShortTags::NOT_OPEN) {
+        const auto begins = html_beginning_lanes<A>(p);
+        return {A::mask_of(A::template shape<HTML_BR>(p)), A::mask_of(A::template shape<HTML_CLOSE_BR>(p)), 0,
+                A::mask_of(begins)};
+    } else {
+        const auto five = A::either(A::either(A::template shape<HTML_BR_SLASH>(p), A::template shape<HTML_BR_SPACE>(p)),
+                                    A::template shape<HTML_CLOSE_BR>(p));
+        const auto begins = html_beginning_lanes<A>(p);
+        return {A::mask_of(A::template shape<HTML_BR>(p)), A::mask_of(five),
+                A::mask_of(A::template shape<HTML_BR_SPACE_SLASH>(p)), A::mask_of(begins)};
+    }
 }
 
 // The short tags and beginnings of a step's N blocks at `in`.
-template <FindsHtmlCandidates Ops, std::size_t N>
+template <FindsHtmlCandidates Ops, std::size_t N, HtmlShortTags WHICH = HtmlShortTags::ALL>
 BR2NL_INLINE HtmlTags html_tags_in_step(const char* in) {
     if constexpr (HtmlShapesInStepMasks<Ops, N>) {
-        return html_tags_of<HtmlStepMasks<Ops, N>>(in);
+        return html_tags_of<HtmlStepMasks<Ops, N>, WHICH>(in);
     } else {
         constexpr std::size_t W = Ops::WIDTH;
         HtmlTags step{};
         for (std::size_t k = 0; k < N; ++k) {
-            const HtmlTags block = html_tags_of<Ops>(in + k * W);
+            const HtmlTags block = html_tags_of<Ops, WHICH>(in + k * W);
             step.four |= block.four << (k * W);
             step.five |= block.five << (k * W);
             step.six |= block.six << (k * W);
@@ -492,10 +511,10 @@ BR2NL_INLINE HtmlTags html_tags_in_step(const char* in) {
 // four blocks of them in flight SSE2's sixteen registers spill, which
 // costs plain text a third of its speed. The empty statement that may
 // write memory keeps every load of the short tags behind the branch.
-template <FindsHtmlCandidates Ops, std::size_t N>
+template <FindsHtmlCandidates Ops, std::size_t N, HtmlShortTags WHICH>
 BR2NL_INLINE HtmlTags html_tags_in_step_apart(const char* in) {
     asm volatile("" ::: "memory");
-    return html_tags_in_step<Ops, N>(in);
+    return html_tags_in_step<Ops, N, WHICH>(in);
 }
 
 // Where the open tags of the W bytes at p begin, and their ends and
@@ -530,15 +549,15 @@ BR2NL_INLINE HtmlOpenSpans html_open_spans_in_step(const char* in) {
 }
 
 // The short tags and beginnings of a step's N blocks at `in`, whose
-// candidates are `candidates`.
-template <FindsHtmlCandidates Ops, std::size_t N>
+// candidates are `candidates`: at least those that WHICH names.
+template <FindsHtmlCandidates Ops, std::size_t N, HtmlShortTags WHICH = HtmlShortTags::ALL>
 BR2NL_INLINE HtmlTags html_short_tags_in_step(const char* in, std::uint64_t candidates) {
     if constexpr (FindsHtmlTagsAtCandidates<Ops>)
         return html_tags_at_candidates(in, candidates);
     else if constexpr (N == 4)
-        return html_tags_in_step_apart<Ops, N>(in);
+        return html_tags_in_step_apart<Ops, N, WHICH>(in);
     else
-        return html_tags_in_step<Ops, N>(in);
+        return html_tags_in_step<Ops, N, WHICH>(in);
 }
 
 // The bytes of a step of STEP bytes that its short tags leave out: each
@@ -743,7 +762,7 @@ __attribute__((noinline)) bool html_steps_through_open_tags(HtmlStepped& stepped
     std::size_t steps_without_open_tags = 0;
     while (steps_without_open_tags < HTML_OPEN_STEPS && html_step_in_reach<STEP>(c.in, text_end)) {
         const std::uint64_t candidates = html_candidates_in_step<Ops, N>(c.in);
-        const HtmlTags t = html_short_tags_in_step<Ops, N>(c.in, candidates);
+        const HtmlTags t = html_short_tags_in_step<Ops, N, HtmlShortTags::NOT_OPEN>(c.in, candidates);
         const std::uint64_t undecided = t.begins & ~(t.four | t.five | t.six);
         if (!pack_open_tags<Ops, N>(s, t, undecided)) {
             stepped = s;
