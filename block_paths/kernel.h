@@ -681,7 +681,8 @@ inline constexpr std::size_t HTML_PLAIN_STEPS = 8;
 
 // Text with an open tag (html_open_tags.h) is likely to have more near,
 // and the steps behind one pack the open tags of every step until this
-// many in a row have none.
+// many in a row have none ("<br/>" and the other open-shaped short tags
+// count among them there, HtmlShortTags::NOT_OPEN).
 inline constexpr std::size_t HTML_OPEN_STEPS = 8;
 
 // Steps of N blocks while a step and its lookahead lie before `text_end`,
