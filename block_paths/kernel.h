@@ -781,8 +781,8 @@ __attribute__((noinline)) bool html_steps_through_open_tags(HtmlStepped& stepped
 // reach is packed with them (pack_open_tags(), out here where the steps'
 // loop makes no call for it), and the steps behind it pack every step's
 // open tags while such tags are near. Otherwise the recogniser decides
-// those beginnings in turn; one that is no tag is a '<' like any other, and its
-// step goes on past it. At a tag, the bytes before it are packed
+// those beginnings in turn; one that is no tag is a '<' like any other,
+// and its step goes on past it. At a tag, the bytes before it are packed
 // (pack_html_before()), so that in place the recogniser reads the input
 // as it was, and the steps go on behind it.
 template <FindsHtmlCandidates Ops, std::size_t N>

@@ -66,8 +66,9 @@ struct X86Ops {
     static_assert(L::WIDTH == WIDTH);
     static constexpr bool COPIES_TAGLESS_BLOCKS = Shape::PACK != X86Pack::BY_COMPRESS;
     static constexpr BlockCopiers NARROWER = Shape::template NARROWER<HOW>;
-    // AVX2 and AVX-512 ran slower so: their masks cost more than the
-    // compares that they save.
+    // The HTML shapes from a step's masks (html_step_masks.h) on SSE2
+    // alone: AVX2 and AVX-512 ran slower so, their masks costing more than
+    // the compares that they save.
     static constexpr bool HTML_SHAPES_IN_STEP_MASKS = WIDTH == 16;
 
     BR2NL_INLINE static std::uint64_t equal(const char* p, char byte) {
