@@ -486,7 +486,15 @@ BR2NL_INLINE HtmlTags html_tags_of(const char* p) {
     }
 }
 
-// The short tags and beginnings of a step's N blocks at `in`.
+// An empty statement that may write memory: the loads written behind it
+// read memory anew, behind it, instead of taking what was loaded before.
+BR2NL_INLINE void load_anew() { asm volatile("" ::: "memory"); }
+
+// The short tags and beginnings of a step's N blocks at `in`. Behind an
+// open tag (HtmlShortTags::NOT_OPEN) they are found a block at a time,
+// each block's loads behind the one before it: with every block's
+// compares in flight beside the open tags', AVX2's sixteen registers
+// spilled, and partial_tags ran 7% slower. The other steps lost 2% so.
 template <FindsHtmlCandidates Ops, std::size_t N, HtmlShortTags WHICH = HtmlShortTags::ALL>
 BR2NL_INLINE HtmlTags html_tags_in_step(const char* in) {
     if constexpr (HtmlShapesInStepMasks<Ops, N>) {
@@ -495,6 +503,7 @@ BR2NL_INLINE HtmlTags html_tags_in_step(const char* in) {
         constexpr std::size_t W = Ops::WIDTH;
         HtmlTags step{};
         for (std::size_t k = 0; k < N; ++k) {
+            if (WHICH == HtmlShortTags::NOT_OPEN && k != 0) load_anew();
             const HtmlTags block = html_tags_of<Ops, WHICH>(in + k * W);
             step.four |= block.four << (k * W);
             step.five |= block.five << (k * W);
@@ -509,11 +518,11 @@ BR2NL_INLINE HtmlTags html_tags_in_step(const char* in) {
 // compares it shares with the candidates', the compiler would compute
 // them all before it knows whether the step has a candidate, and with
 // four blocks of them in flight SSE2's sixteen registers spill, which
-// costs plain text a third of its speed. The empty statement that may
-// write memory keeps every load of the short tags behind the branch.
+// costs plain text a third of its speed: load_anew() keeps every load of
+// the short tags behind the branch.
 template <FindsHtmlCandidates Ops, std::size_t N, HtmlShortTags WHICH>
 BR2NL_INLINE HtmlTags html_tags_in_step_apart(const char* in) {
-    asm volatile("" ::: "memory");
+    load_anew();
     return html_tags_in_step<Ops, N, WHICH>(in);
 }
 
