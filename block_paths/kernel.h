@@ -491,9 +491,9 @@ BR2NL_INLINE HtmlTags html_tags_of(const char* p) {
 BR2NL_INLINE void load_anew() { asm volatile("" ::: "memory"); }
 
 // The short tags and beginnings of a step's N blocks at `in`. Behind an
-// open tag (HtmlShortTags::NOT_OPEN) they are found a block at a time,
-// each block's loads behind the one before it: with every block's
-// compares in flight beside the open tags', AVX2's sixteen registers
+// open tag (HtmlShortTags::NOT_OPEN) they are found a block at a time
+// where the Ops ask for it (StepsThroughOpenTagsByBlock): with every
+// block's compares in flight beside the open tags', AVX2's registers
 // spilled, and partial_tags ran 7% slower. The other steps lost 2% so.
 template <FindsHtmlCandidates Ops, std::size_t N, HtmlShortTags WHICH = HtmlShortTags::ALL>
 BR2NL_INLINE HtmlTags html_tags_in_step(const char* in) {
@@ -503,7 +503,7 @@ BR2NL_INLINE HtmlTags html_tags_in_step(const char* in) {
         constexpr std::size_t W = Ops::WIDTH;
         HtmlTags step{};
         for (std::size_t k = 0; k < N; ++k) {
-            if (WHICH == HtmlShortTags::NOT_OPEN && k != 0) load_anew();
+            if (WHICH == HtmlShortTags::NOT_OPEN && StepsThroughOpenTagsByBlock<Ops> && k != 0) load_anew();
             const HtmlTags block = html_tags_of<Ops, WHICH>(in + k * W);
             step.four |= block.four << (k * W);
             step.five |= block.five << (k * W);

@@ -152,6 +152,14 @@ concept FindsHtmlTagsAtCandidates = Ops::HTML_TAGS_AT_CANDIDATES;
 template <class Ops>
 concept FindsHtmlShapesInStepMasks = Ops::HTML_SHAPES_IN_STEP_MASKS;
 
+// HTML_OPEN_STEPS_BY_BLOCK: behind an open tag (html_open_tags.h) a step's
+// short tags are found a block at a time, each block's loads behind the
+// one before it, where that costs less: on AVX2, whose sixteen registers
+// the step's two blocks of compares spill beside the open tags'; not on
+// NEON, whose thirty-two hold them, and which the loads anew would slow.
+template <class Ops>
+concept StepsThroughOpenTagsByBlock = Ops::HTML_OPEN_STEPS_BY_BLOCK;
+
 // copy_runs(in, limit, text_end, out): after a step without TAG_BEGIN,
 // copies as a BlockCopier does for as long as the text stays plain, by
 // means faster there than the Ops' blocks.

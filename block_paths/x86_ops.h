@@ -70,6 +70,10 @@ struct X86Ops {
     // alone: AVX2 and AVX-512 ran slower so, their masks costing more than
     // the compares that they save.
     static constexpr bool HTML_SHAPES_IN_STEP_MASKS = WIDTH == 16;
+    // Behind an open tag, the short tags a block at a time on AVX2 alone:
+    // SSE2 takes them from the step's masks, and AVX-512 has one block a
+    // step.
+    static constexpr bool HTML_OPEN_STEPS_BY_BLOCK = WIDTH == 32;
 
     BR2NL_INLINE static std::uint64_t equal(const char* p, char byte) {
         return L::mask_of(L::equal(L::load(p), L::bytes(byte)));
